@@ -1,0 +1,196 @@
+#include "common/file.h"
+
+#include "common/text.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+Result<> outcome(const std::error_code& code)
+{
+    if (code)
+        return os_error(code.value());
+    return {};
+}
+
+fs::file_type type_of(const Path& path)
+{
+    std::error_code ignored;
+    return fs::status(path, ignored).type();
+}
+
+} // namespace
+
+Error os_error(int code)
+{
+    return fail("{} (os error {})", std::generic_category().message(code), code);
+}
+
+std::string path_text(const Path& path)
+{
+    return to_utf8_lossy(path.string());
+}
+
+File::File(std::FILE* stream)
+    : stream_(stream)
+{
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+}
+
+Result<File> File::open(const Path& path, const char* mode)
+{
+    // The C library would stop at the NUL and open another file than the one named.
+    if (path.native().contains('\0'))
+        return os_error(EINVAL);
+    std::FILE* stream = std::fopen(path.c_str(), mode);
+    if (!stream)
+        return os_error();
+    return File(stream);
+}
+
+Result<File> File::open(const Path& path)
+{
+    return open(path, "rbe");
+}
+
+Result<File> File::create(const Path& path)
+{
+    return open(path, "wbe");
+}
+
+Result<File> File::create_new(const Path& path)
+{
+    return open(path, "wbxe");
+}
+
+Result<File> File::append_to(const Path& path)
+{
+    return open(path, "abe");
+}
+
+Result<size_t> File::read(std::span<uint8_t> buffer)
+{
+    const size_t count = std::fread(buffer.data(), 1, buffer.size(), stream());
+    if (count < buffer.size() && std::ferror(stream()))
+        return os_error();
+    return count;
+}
+
+Result<> File::write(ByteView bytes)
+{
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream()) != bytes.size())
+        return os_error();
+    return {};
+}
+
+Result<> File::close()
+{
+    if (std::fclose(stream_.release()) != 0)
+        return os_error();
+    return {};
+}
+
+Result<std::string> read_file(const Path& path)
+{
+    auto file = TRY(File::open(path));
+    std::string content;
+    content.reserve(size_of_file(path).value_or(0));
+    Bytes buffer(64 * KIB);
+    while (const size_t count = TRY(file.read(buffer)))
+        content += text_of({buffer.data(), count});
+    return content;
+}
+
+Result<std::string> read_text_file(const Path& path)
+{
+    auto content = TRY(read_file(path));
+    if (!is_utf8(content))
+        return fail("stream did not contain valid UTF-8");
+    return content;
+}
+
+Result<> write_file(const Path& path, std::string_view content)
+{
+    auto file = TRY(File::create(path));
+    TRY(file.write(content));
+    return file.close();
+}
+
+bool path_exists(const Path& path)
+{
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+bool is_file(const Path& path)
+{
+    return type_of(path) == fs::file_type::regular;
+}
+
+bool is_folder(const Path& path)
+{
+    return type_of(path) == fs::file_type::directory;
+}
+
+Result<uint64_t> size_of_file(const Path& path)
+{
+    std::error_code code;
+    const uint64_t size = fs::file_size(path, code);
+    TRY(outcome(code));
+    return size;
+}
+
+Result<Path> resolve_path(const Path& path)
+{
+    std::error_code code;
+    auto resolved = fs::canonical(path, code);
+    TRY(outcome(code));
+    return resolved;
+}
+
+Result<std::vector<Path>> list_folder(const Path& folder)
+{
+    std::vector<Path> paths;
+    std::error_code code;
+    for (fs::directory_iterator entry(folder, code), end; !code && entry != end; entry.increment(code))
+        paths.push_back(entry->path());
+    TRY(outcome(code));
+    std::ranges::sort(paths);
+    return paths;
+}
+
+Result<> make_folders(const Path& folder)
+{
+    std::error_code code;
+    fs::create_directories(folder, code);
+    return outcome(code);
+}
+
+Result<> rename_path(const Path& from, const Path& to)
+{
+    std::error_code code;
+    fs::rename(from, to, code);
+    return outcome(code);
+}
+
+Result<> remove_if_present(const Path& file)
+{
+    std::error_code code;
+    if (fs::is_directory(fs::symlink_status(file, code)))
+        return os_error(EISDIR);
+    fs::remove(file, code);
+    return outcome(code);
+}
+
+Result<> remove_tree(const Path& path)
+{
+    std::error_code code;
+    fs::remove_all(path, code);
+    return outcome(code);
+}
+
+} // namespace velmora

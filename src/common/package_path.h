@@ -1,0 +1,13 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// A path written inside a package, with "/" as its separator. Joined to a folder, it cannot lead out of it.
+Result<std::string> validate_package_relative_path(std::string_view path);
+
+} // namespace velmora

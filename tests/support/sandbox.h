@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/file.h"
+#include "support/results.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+// A fresh home folder for each test: the workspace, the per-user folders and the Desktop all lie inside it.
+class Sandbox : public testing::Test {
+protected:
+    Sandbox();
+    ~Sandbox() override;
+
+    const Path& home() const { return home_; }
+
+    // Until the end of the test. No value unsets the variable.
+    void set_environment(const std::string& name, const std::optional<std::string>& value);
+
+    // Puts a shell script of that name first on PATH.
+    void provide_program(const std::string& name, std::string_view script);
+
+private:
+    Path home_;
+    std::map<std::string, std::optional<std::string>> earlier_environment_;
+};
+
+// Writes a file together with the folders above it.
+void put_file(const Path& path, std::string_view content);
+
+// The permission bits, such as 0600.
+unsigned mode_of(const Path& path);
+
+// Waits until the condition holds; false when it has not within a minute.
+[[nodiscard]] bool eventually(const std::function<bool()>& condition);
+
+} // namespace velmora
