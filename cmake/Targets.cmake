@@ -34,3 +34,14 @@ endfunction()
 
 velmora_build_mode(production_mode 0)
 velmora_build_mode(development_mode 1)
+
+# Makes a text file a constant of the target: velmora_embed_text(velmora_update handoff.sh HANDOFF_SCRIPT) gives
+# velmora::HANDOFF_SCRIPT through #include "embedded/handoff.sh.h".
+function(velmora_embed_text target file constant)
+    get_filename_component(path "${file}" ABSOLUTE)
+    get_filename_component(name "${file}" NAME)
+    file(READ "${path}" text)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/embedded_text.h.in" "embedded/${name}.h" @ONLY)
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()

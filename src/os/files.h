@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common/file.h"
+
+// What files need beyond the standard library: durability and access rights.
+namespace velmora::os {
+
+enum class Access { Shared, OwnerOnly };
+
+// Fails when anything is at the path, a link too. An owner's file is never readable by others, not for a moment.
+Result<File> create_new_file(const Path& path, Access access);
+
+// Creates the folder, or takes over the one that is there, for its owner alone. Refuses a link and another's folder.
+Result<> make_private_folder(const Path& folder);
+
+Result<> make_executable(const Path& file);
+
+bool is_writable(const Path& path);
+
+// Returns when the file's bytes, or the folder's names, are on the disk.
+Result<> sync_file(File& file);
+Result<> sync_folder(const Path& folder);
+
+} // namespace velmora::os

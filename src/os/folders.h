@@ -1,0 +1,25 @@
+#pragma once
+
+#include "common/file.h"
+
+#include <optional>
+
+// Where things lie on this system. Each call looks afresh and creates nothing.
+namespace velmora::os {
+
+// A variable that is set to the empty text counts as unset.
+std::optional<std::string> environment_variable(const char* name);
+
+// Holds the workspace.
+Path program_data_folder();
+
+// The user's folders, shared by all programs.
+Result<Path> config_folder();
+Result<Path> cache_folder();
+Result<Path> data_folder();
+Result<Path> desktop_folder();
+Result<Path> downloads_folder();
+
+Result<Path> current_executable();
+
+} // namespace velmora::os

@@ -1,0 +1,116 @@
+#include "os/folders.h"
+
+#include "common/text.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+
+namespace velmora::os {
+namespace {
+
+Result<Path> home_folder()
+{
+    if (const auto home = environment_variable("HOME"))
+        return Path(*home);
+
+    passwd entry{};
+    passwd* found = nullptr;
+    std::array<char, 4096> texts{};
+    getpwuid_r(getuid(), &entry, texts.data(), texts.size(), &found);
+    if (!found)
+        return fail("unknown path");
+    return Path(found->pw_dir);
+}
+
+// The XDG rules ignore a relative path.
+Result<Path> base_folder(const char* variable, std::string_view below_home)
+{
+    if (const auto folder = environment_variable(variable); folder && folder->starts_with('/'))
+        return Path(*folder);
+    return TRY(home_folder()) / below_home;
+}
+
+std::string without_shell_escapes(std::string_view text)
+{
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// user-dirs.dirs has lines such as XDG_DESKTOP_DIR="$HOME/Schreibtisch". As in a shell, the last one holds.
+Result<Path> user_folder(std::string_view name, std::string_view below_home)
+{
+    const auto home = TRY(home_folder());
+    const auto settings = read_file(TRY(config_folder()) / "user-dirs.dirs").value_or("");
+    const auto opening = fmt::format("XDG_{}_DIR=\"", name);
+    constexpr std::string_view HOME = "$HOME";
+
+    Path folder = home / below_home;
+    for (auto line : split_lines(settings)) {
+        line = trim(line);
+        if (!line.starts_with(opening) || !line.ends_with('"'))
+            continue;
+        const auto value = without_shell_escapes(line.substr(opening.size(), line.size() - opening.size() - 1));
+        if (value.starts_with(HOME))
+            folder = home.string() + value.substr(HOME.size());
+        else if (value.starts_with('/'))
+            folder = value;
+    }
+    return folder;
+}
+
+} // namespace
+
+std::optional<std::string> environment_variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || *value == '\0')
+        return std::nullopt;
+    return value;
+}
+
+Path program_data_folder()
+{
+    if (const auto folder = environment_variable("PROGRAMDATA"))
+        return *folder;
+    return data_folder().value_or("/var/lib");
+}
+
+Result<Path> config_folder()
+{
+    return base_folder("XDG_CONFIG_HOME", ".config");
+}
+
+Result<Path> cache_folder()
+{
+    return base_folder("XDG_CACHE_HOME", ".cache");
+}
+
+Result<Path> data_folder()
+{
+    return base_folder("XDG_DATA_HOME", ".local/share");
+}
+
+Result<Path> desktop_folder()
+{
+    return user_folder("DESKTOP", "Desktop");
+}
+
+Result<Path> downloads_folder()
+{
+    return user_folder("DOWNLOAD", "Downloads");
+}
+
+Result<Path> current_executable()
+{
+    return resolve_path("/proc/self/exe");
+}
+
+} // namespace velmora::os

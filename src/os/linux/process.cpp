@@ -1,0 +1,94 @@
+#include "os/process.h"
+
+#include "common/scope_exit.h"
+#include "os/linux/descriptor.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <csignal>
+#include <optional>
+#include <thread>
+
+namespace velmora::os {
+namespace {
+
+// The child starts clean: a session of its own, default signals, and none of our descriptors beyond the standard ones.
+Result<pid_t> spawn(const CommandLine& command, std::optional<int> output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const ScopeExit release_actions([&] { posix_spawn_file_actions_destroy(&actions); });
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (output) {
+        posix_spawn_file_actions_adddup2(&actions, *output, STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    const ScopeExit release_attributes([&] { posix_spawnattr_destroy(&attributes); });
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> arguments;
+    for (const auto& argument : command)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+
+    pid_t child = 0;
+    if (const int code = posix_spawnp(&child, arguments[0], &actions, &attributes, arguments.data(), environ))
+        return os_error(code);
+    return child;
+}
+
+bool wait_for_success(pid_t child)
+{
+    int status = 0;
+    return TEMP_FAILURE_RETRY(waitpid(child, &status, 0)) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+Result<ProcessOutput> run_and_capture(const CommandLine& command)
+{
+    std::array<int, 2> ends{};
+    TRY(checked(pipe2(ends.data(), O_CLOEXEC)));
+    const Descriptor reading_end(ends[0]);
+    const pid_t child = TRY(spawn(command, Descriptor(ends[1]).get()));
+
+    ProcessOutput output;
+    std::array<char, 4096> buffer{};
+    ssize_t count = 0;
+    while ((count = TEMP_FAILURE_RETRY(read(reading_end.get(), buffer.data(), buffer.size()))) > 0)
+        output.standard_output.append(buffer.data(), static_cast<size_t>(count));
+    output.succeeded = wait_for_success(child);
+    return output;
+}
+
+Result<> start_detached(const CommandLine& command)
+{
+    const pid_t child = TRY(spawn(command, std::nullopt));
+    // Somebody has to wait, or the child stays a zombie for as long as we run.
+    std::thread(wait_for_success, child).detach();
+    return {};
+}
+
+Result<> open_with_default_program(const std::string& target)
+{
+    return start_detached({"xdg-open", target});
+}
+
+int current_process_id()
+{
+    return getpid();
+}
+
+} // namespace velmora::os

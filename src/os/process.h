@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <string>
+#include <vector>
+
+// Child processes. No shell is involved: each argument reaches the child as it is.
+namespace velmora::os {
+
+// The program, by path or by a name on PATH, and its arguments.
+using CommandLine = std::vector<std::string>;
+
+struct ProcessOutput {
+    bool succeeded = false;
+    std::string standard_output;
+};
+
+// Waits for the child's end. An error means that it could not be started.
+Result<ProcessOutput> run_and_capture(const CommandLine& command);
+
+// The child lives on by itself, also after this process has ended.
+Result<> start_detached(const CommandLine& command);
+
+// Shows a link, a file or a folder in the program that the user chose for it.
+Result<> open_with_default_program(const std::string& target);
+
+int current_process_id();
+
+} // namespace velmora::os

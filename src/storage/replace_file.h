@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/file.h"
+#include "os/files.h"
+
+namespace velmora {
+
+struct ReplaceOptions {
+    os::Access access = os::Access::Shared;
+    // For a caller whose error texts tell the two steps apart; without them the error is the bare cause.
+    std::string_view write_context;
+    std::string_view commit_context;
+};
+
+// The one way to write a state file. Whatever stops it (a full disk, a crash, a power cut), the path holds the whole
+// old content or the whole new content. The folder must exist.
+Result<> replace_file(const Path& path, std::string_view content, const ReplaceOptions& options = {});
+
+// Where the new content waits. Only a crash leaves it behind, and the next replacement clears it.
+Path temporary_sibling(const Path& path);
+
+} // namespace velmora
