@@ -132,6 +132,9 @@ Result<> read_hierarchy(Url& url, std::string_view text, const SpecialScheme* sp
         url.path = without_dot_segments(text);
     else
         url.path = special ? "/" : escape(text, "");
+    // At the end of a URL a blank would be lost on the next reading.
+    if (url.path.ends_with(' '))
+        url.path.replace(url.path.size() - 1, 1, "%20");
     return {};
 }
 

@@ -1,0 +1,40 @@
+#include "os/files.h"
+
+#include "os/folders.h"
+#include "support/sandbox.h"
+
+namespace velmora::os {
+namespace {
+
+using Folders = Sandbox;
+
+TEST_F(Folders, FollowTheUsersSettings)
+{
+    set_environment("PROGRAMDATA", "");
+    set_environment("XDG_CACHE_HOME", "relative");
+    EXPECT_EQ(program_data_folder(), home() / ".local/share");
+    EXPECT_EQ(must(cache_folder()), home() / ".cache");
+    EXPECT_EQ(must(downloads_folder()), home() / "Downloads");
+
+    set_environment("XDG_CONFIG_HOME", home() / "settings");
+    put_file(home() / "settings/user-dirs.dirs",
+        "# XDG_DESKTOP_DIR=\"/no\"\nXDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\nXDG_DOWNLOAD_DIR=\"/srv/in\"\n");
+    EXPECT_EQ(must(desktop_folder()), home() / "My \"Desk\"");
+    EXPECT_EQ(must(downloads_folder()), "/srv/in");
+}
+
+TEST_F(Folders, APrivateOneIsClosedToOthersAndIsNoLink)
+{
+    must(make_folders(home() / "open"));
+    std::filesystem::create_directory_symlink(home() / "open", home() / "link");
+    EXPECT_FALSE(make_private_folder(home() / "link"));
+    EXPECT_NE(mode_of(home() / "open"), 0700);
+
+    for (const auto* name : {"open", "new/inner"}) {
+        must(make_private_folder(home() / name));
+        EXPECT_EQ(mode_of(home() / name), 0700) << name;
+    }
+}
+
+} // namespace
+} // namespace velmora::os

@@ -1,0 +1,97 @@
+#include "common/scope_exit.h"
+#include "common/text.h"
+#include "storage/folders.h"
+#include "storage/logs.h"
+#include "storage/replace_file.h"
+#include "support/sandbox.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <thread>
+
+namespace velmora {
+namespace {
+
+using Storage = Sandbox;
+
+void on_four_threads(const std::function<void(char)>& work)
+{
+    std::vector<std::jthread> threads;
+    for (const char letter : {'a', 'b', 'c', 'd'})
+        threads.emplace_back(work, letter);
+}
+
+Result<> with_room_for(rlim_t bytes, const std::function<Result<>()>& write)
+{
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit small{bytes, before.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const ScopeExit restore([&] { setrlimit(RLIMIT_FSIZE, &before); });
+    return write();
+}
+
+TEST_F(Storage, AFailedReplacementKeepsTheOldContent)
+{
+    const ReplaceOptions steps{.write_context = "Cannot write", .commit_context = "Cannot activate"};
+    const auto path = home() / "state.json";
+    must(replace_file(path, "old"));
+
+    const auto too_long = with_room_for(4, [&] { return replace_file(path, "new and longer", steps); });
+    EXPECT_EQ(error_of(too_long), "Cannot write: File too large (os error 27)");
+    EXPECT_EQ(must(read_file(path)), "old");
+
+    must(make_folders(home() / "folder"));
+    EXPECT_EQ(error_of(replace_file(home() / "folder", "x", steps)), "Cannot activate: Is a directory (os error 21)");
+    EXPECT_THAT(must(list_folder(home())), ElementsAre(home() / "folder", path));
+}
+
+TEST_F(Storage, AReplacementIgnoresWhatLiesAtTheTemporaryPath)
+{
+    put_file(home() / "victim", "untouched");
+    std::filesystem::create_symlink(home() / "victim", temporary_sibling(home() / "key"));
+
+    must(replace_file(home() / "key", "secret", {.access = os::Access::OwnerOnly}));
+    EXPECT_EQ(must(read_file(home() / "victim")), "untouched");
+    EXPECT_EQ(mode_of(home() / "key"), 0600);
+}
+
+TEST_F(Storage, ReadersNeverSeeAMixtureOfReplacements)
+{
+    on_four_threads([&](char letter) {
+        for (int round = 0; round < 10; ++round) {
+            must(replace_file(home() / "state", std::string(100'000, letter)));
+            const auto content = must(read_file(home() / "state"));
+            EXPECT_TRUE(content == std::string(100'000, content.at(0)));
+        }
+    });
+}
+
+TEST_F(Storage, LogLinesOfSeveralThreadsStayWhole)
+{
+    const auto root = programdata_root();
+    on_four_threads([&](char letter) {
+        for (int round = 0; round < 50; ++round)
+            must(append_installation_log(root, std::string(9000, letter)));
+    });
+
+    const auto log = must(read_file(home() / "ProgramData/Velmora/Logs/installation.log"));
+    EXPECT_EQ(split_lines(log).size(), 200);
+    for (const auto line : split_lines(log))
+        EXPECT_TRUE(line.starts_with("[unix:") && line.ends_with("] " + std::string(9000, line.back())));
+}
+
+TEST_F(Storage, TheLogNamesTheStepThatFailed)
+{
+    put_file(home() / "one/Logs", "");
+    must(make_folders(home() / "two/Logs/installation.log"));
+    EXPECT_THAT(error_of(append_installation_log(home() / "one", "x")),
+        StartsWith("Cannot create ProgramData log directory: "));
+    EXPECT_THAT(error_of(append_installation_log(home() / "two", "x")),
+        StartsWith("Cannot open ProgramData installation log: "));
+}
+
+} // namespace
+} // namespace velmora
