@@ -134,6 +134,16 @@ Result<> read_array_form(Reader& reader, const RecordType& type, void* record)
 
 } // namespace
 
+RecordType::RecordType(std::string_view record_name, std::span<const Member> declared)
+    : name(record_name)
+    , members(declared)
+{
+    if (declared.back().presence == Presence::Extra) {
+        extra_offset = declared.back().offset;
+        members = declared.first(declared.size() - 1);
+    }
+}
+
 Result<> read_plain(Reader& reader, bool& target)
 {
     TRY(expect(reader, Kind::Boolean, "a boolean"));
@@ -158,6 +168,13 @@ Result<> read_plain(Reader& reader, std::string& target)
 Result<> read_plain(Reader& reader, Value& target)
 {
     target = TRY(reader.take_value());
+    return {};
+}
+
+Result<> read_plain(Reader& reader, Object& target)
+{
+    TRY(expect(reader, Kind::Object, "a map"));
+    target = std::move(*TRY(reader.take_value()).as_object());
     return {};
 }
 

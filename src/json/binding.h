@@ -21,7 +21,7 @@ concept Record = !std::is_null_pointer_v<decltype(schema<T>)>;
 
 namespace detail {
 
-enum class Presence { Required, RequiredInArray, Optional };
+enum class Presence { Required, RequiredInArray, Optional, Extra };
 
 struct Member {
     std::string_view key;
@@ -32,6 +32,8 @@ struct Member {
 };
 
 struct RecordType {
+    RecordType(std::string_view record_name, std::span<const Member> declared);
+
     std::string_view name;
     std::span<const Member> members;
     std::optional<size_t> extra_offset; // Of the Object that keeps undeclared keys.
@@ -58,6 +60,7 @@ Result<> read_plain(Reader& reader, bool& target);
 Result<> read_plain(Reader& reader, double& target);
 Result<> read_plain(Reader& reader, std::string& target);
 Result<> read_plain(Reader& reader, Value& target);
+Result<> read_plain(Reader& reader, Object& target);
 // In two's complement when it is negative.
 Result<uint64_t> read_integer(Reader& reader, const IntegerType& type);
 Result<> read_count(Reader& reader, void* target);
@@ -142,23 +145,17 @@ Member to_member(const T& record, const Declaration<T, M>& declared)
         declared.special_read ? declared.special_read : read<M>, write<M>};
 }
 
-template <typename T, typename MakeMembers>
+template <typename MakeMembers>
 struct Schema {
     std::string_view name;
     MakeMembers make_members;
-    Object T::* extra = nullptr;
-
-    // Undeclared keys are kept in this member, and written after the declared ones. Such a record has no array form.
-    constexpr Schema keeping_extra(Object T::* member) const { return {name, make_members, member}; }
 };
 
 template <Record T>
 const RecordType& record_type()
 {
-    static const T sample{};
-    static const auto members = schema<T>.make_members(sample);
-    static const RecordType type{
-        schema<T>.name, members, schema<T>.extra ? std::optional(offset_in(sample, schema<T>.extra)) : std::nullopt};
+    static const auto members = schema<T>.make_members(T{});
+    static const RecordType type(schema<T>.name, members);
     return type;
 }
 
@@ -193,6 +190,13 @@ constexpr detail::Declaration<T, uint64_t> count(std::string_view key, uint64_t 
     return {key, member, detail::Presence::Required, detail::read_count};
 }
 
+// Comes last. Keeps the undeclared keys, which are written after the declared ones. Such a record has no array form.
+template <typename T>
+constexpr detail::Declaration<T, Object> extra(Object T::* member)
+{
+    return {{}, member, detail::Presence::Extra};
+}
+
 // The members in the order in which they are written, and in which the array form holds them.
 template <typename T, typename... M>
 constexpr auto record(std::string_view name, detail::Declaration<T, M>... declared)
@@ -200,7 +204,7 @@ constexpr auto record(std::string_view name, detail::Declaration<T, M>... declar
     static_assert(sizeof...(M) <= detail::MOST_MEMBERS);
     // Generic, so that only a file that reads or writes the record pays for compiling its table.
     const auto make_members = [=](const auto& sample) { return std::array{detail::to_member(sample, declared)...}; };
-    return detail::Schema<T, decltype(make_members)>{name, make_members};
+    return detail::Schema<decltype(make_members)>{name, make_members};
 }
 
 } // namespace velmora::json
