@@ -1,0 +1,18 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <span>
+#include <string>
+
+namespace velmora {
+
+struct ZipMember {
+    std::string name;
+    std::string content;
+};
+
+// The bytes of an archive that holds these files, deflated, in this order. There must be at least one.
+Result<std::string> make_zip(std::span<const ZipMember> members);
+
+} // namespace velmora
