@@ -1,0 +1,278 @@
+#include "cloud/http_client.h"
+
+#include "cloud/redirect.h"
+#include "common/handle.h"
+#include "common/text.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using HeaderList = Handle<curl_slist, curl_slist_free_all>;
+
+constexpr int MAX_REDIRECTS = 10;
+constexpr size_t CHUNK_SIZE = MIB;
+constexpr auto CHUNK_INTERVAL = 50ms;
+// The longest wait before a stop request is noticed.
+constexpr auto POLL_INTERVAL = 25ms;
+
+Result<> check(CURLcode code)
+{
+    if (code != CURLE_OK)
+        return fail("{}", curl_easy_strerror(code));
+    return {};
+}
+
+Result<> append(HeaderList& list, const std::string& line)
+{
+    auto* const first = curl_slist_append(list.get(), line.c_str());
+    if (!first)
+        return check(CURLE_OUT_OF_MEMORY);
+    if (!list)
+        list.reset(first);
+    return {};
+}
+
+// libcurl sends a value as it stands, so a line break in it would begin a header of the sender's choosing.
+Result<HeaderList> header_list(const HttpRequest& request)
+{
+    HeaderList list;
+    for (const auto& [name, value] : request.headers) {
+        if (std::ranges::any_of(value, [](char c) { return is_ascii_control(c) && c != '\t'; }))
+            return fail("a request header holds a control character");
+        // To libcurl "Name:" removes a header and "Name;" sends it empty.
+        TRY(append(list, is_blank(value) ? name + ";" : fmt::format("{}: {}", name, value)));
+    }
+    if (request.json_body)
+        TRY(append(list, "Content-Type: application/json"));
+    return list;
+}
+
+} // namespace
+
+// Drives libcurl from the calling thread, only as far as the caller has asked for.
+class HttpClient::Connection {
+public:
+    Connection(std::chrono::milliseconds timeout, std::stop_token stop)
+        : timeout_(timeout)
+        , stop_(std::move(stop))
+    {
+    }
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    ~Connection() { detach(); }
+
+    Result<> configure(const std::string& user_agent)
+    {
+        if (!multi_ || !easy_)
+            return check(CURLE_FAILED_INIT);
+        TRY(set(CURLOPT_USERAGENT, user_agent.c_str()));
+        TRY(set(CURLOPT_PROTOCOLS_STR, "https"));
+        TRY(set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}));
+        TRY(set(CURLOPT_SSLVERSION, long{CURL_SSLVERSION_TLSv1_2}));
+        TRY(set(CURLOPT_PATH_AS_IS, 1L));
+        TRY(set(CURLOPT_NOSIGNAL, 1L));
+        // Without it, giving up waits for a name server that does not answer.
+        TRY(set(CURLOPT_QUICK_EXIT, 1L));
+        TRY(set(CURLOPT_BUFFERSIZE, long{256 * KIB}));
+        TRY(set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+        TRY(set(CURLOPT_HEADERFUNCTION, on_header_line));
+        TRY(set(CURLOPT_HEADERDATA, this));
+        TRY(set(CURLOPT_WRITEFUNCTION, on_body_bytes));
+        TRY(set(CURLOPT_WRITEDATA, this));
+        return choose_authorities();
+    }
+
+    void start_clock() { deadline_ = Clock::now() + timeout_; }
+
+    // Abandons the answer to an earlier request.
+    Result<> request(const HttpRequest& request, HeaderList headers)
+    {
+        detach();
+        headers_ = std::move(headers);
+        has_head_ = false;
+        outcome_.reset();
+        gathered_.clear();
+
+        TRY(set(CURLOPT_URL, request.url.text().c_str()));
+        TRY(set(CURLOPT_HTTPHEADER, headers_.get()));
+        TRY(request.json_body ? set(CURLOPT_COPYPOSTFIELDS, request.json_body->c_str()) : set(CURLOPT_HTTPGET, 1L));
+        if (curl_multi_add_handle(multi_.get(), easy_.get()) != CURLM_OK)
+            return check(CURLE_FAILED_INIT);
+
+        TRY(run_until([&] { return has_head_; }));
+        return has_head_ ? Result<>() : check(CURLE_GOT_NOTHING);
+    }
+
+    HttpHead head() const
+    {
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        return {status(), length < 0 ? std::nullopt : std::optional(static_cast<uint64_t>(length))};
+    }
+
+    std::optional<std::string> location() const
+    {
+        curl_header* header = nullptr;
+        if (curl_easy_header(easy_.get(), "Location", 0, CURLH_HEADER, -1, &header) != CURLHE_OK)
+            return std::nullopt;
+        return header->value;
+    }
+
+    Result<ByteView> read_chunk()
+    {
+        const auto due = Clock::now() + CHUNK_INTERVAL;
+        TRY(run_until([&] { return gathered_.size() >= CHUNK_SIZE || (!gathered_.empty() && Clock::now() >= due); }));
+        // What arrived before a connection broke is handed on first.
+        if (gathered_.empty())
+            TRY(check(*outcome_));
+        chunk_.clear();
+        chunk_.swap(gathered_);
+        return bytes_of(chunk_);
+    }
+
+private:
+    template <typename Value>
+    Result<> set(CURLoption option, Value value)
+    {
+        return check(curl_easy_setopt(easy_.get(), option, value));
+    }
+
+    // libcurl does not read the variable by itself, and would go on trusting the system's folder beside the file.
+    Result<> choose_authorities()
+    {
+        const char* const file = std::getenv("SSL_CERT_FILE");
+        if (!file || !*file)
+            return {};
+        TRY(set(CURLOPT_CAINFO, file));
+        return set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+
+    uint16_t status() const
+    {
+        long code = 0;
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+        return static_cast<uint16_t>(code);
+    }
+
+    void detach() { curl_multi_remove_handle(multi_.get(), easy_.get()); }
+
+    // Also returns when the exchange has ended, well or badly.
+    Result<> run_until(const auto& is_enough)
+    {
+        while (!stop_.stop_requested()) {
+            if (outcome_ || is_enough())
+                return {};
+            if (Clock::now() >= deadline_)
+                return fail("operation timed out");
+            TRY(advance());
+        }
+        return fail("operation stopped");
+    }
+
+    Result<> advance()
+    {
+        int running = 0;
+        auto code = curl_multi_poll(multi_.get(), nullptr, 0, POLL_INTERVAL.count(), nullptr);
+        if (code == CURLM_OK)
+            code = curl_multi_perform(multi_.get(), &running);
+        if (code != CURLM_OK)
+            return fail("{}", curl_multi_strerror(code));
+        int queued = 0;
+        if (const auto* message = curl_multi_info_read(multi_.get(), &queued))
+            outcome_ = message->data.result;
+        return {};
+    }
+
+    static size_t on_header_line(char* line, size_t, size_t size, void* self)
+    {
+        auto& connection = *static_cast<Connection*>(self);
+        // An empty line also ends an interim (1xx) head.
+        if (is_blank({line, size}) && connection.status() >= 200)
+            connection.has_head_ = true;
+        return size;
+    }
+
+    static size_t on_body_bytes(char* bytes, size_t, size_t size, void* self)
+    {
+        static_cast<Connection*>(self)->gathered_.append(bytes, size);
+        return size;
+    }
+
+    std::chrono::milliseconds timeout_;
+    std::stop_token stop_;
+    Clock::time_point deadline_;
+    bool has_head_ = false;
+    std::optional<CURLcode> outcome_;
+    std::string gathered_;
+    std::string chunk_;
+    HeaderList headers_;
+    Handle<CURLM, curl_multi_cleanup> multi_{curl_multi_init()};
+    Handle<CURL, curl_easy_cleanup> easy_{curl_easy_init()};
+};
+
+HttpClient::HttpClient(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+Result<HttpClient> HttpClient::create(const ClientProfile& profile, std::stop_token stop)
+{
+    static const CURLcode library = curl_global_init(CURL_GLOBAL_DEFAULT);
+    auto connection = std::make_unique<Connection>(profile.timeout, std::move(stop));
+    const auto user_agent = fmt::format("VelmoraPlatform/{}", profile.agent_version);
+    TRY((library == CURLE_OK ? connection->configure(user_agent) : check(library))
+            .context("Cannot create {} client", profile.name));
+    return HttpClient(std::move(connection));
+}
+
+Result<HttpHead> HttpClient::send(HttpRequest request)
+{
+    // Names the caller's URL: where a redirect leads may hold a secret of the server's.
+    const auto no_answer = fail("error sending request for url ({})", request.url.text());
+    connection_->start_clock();
+    for (int redirects = 0; redirects <= MAX_REDIRECTS; ++redirects) {
+        auto headers = TRY(header_list(request));
+        if (!connection_->request(request, std::move(headers)))
+            break;
+        const auto head = connection_->head();
+        const auto location = connection_->location();
+        if (!is_redirect(head.status) || !location)
+            return head;
+        if (!follow_redirect(request, head.status, *location))
+            break;
+    }
+    return no_answer;
+}
+
+Result<ByteView> HttpClient::read_chunk()
+{
+    return connection_->read_chunk();
+}
+
+Result<std::string> HttpClient::read_text()
+{
+    std::string body;
+    for (;;) {
+        const auto chunk = TRY(read_chunk());
+        if (chunk.empty())
+            return to_utf8_lossy(body);
+        if (body.size() + chunk.size() > MAX_TEXT_SIZE)
+            return fail("the answer is larger than {} MiB", MAX_TEXT_SIZE / MIB);
+        body.append(text_of(chunk));
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "cloud/http_client.h"
+
+namespace velmora {
+
+bool is_redirect(uint16_t status);
+
+// Turns the request into the one for the next hop. False when that hop must not be taken.
+[[nodiscard]] bool follow_redirect(HttpRequest& request, uint16_t status, const std::string& location);
+
+} // namespace velmora
