@@ -14,11 +14,12 @@ struct DownloadAuthorization {
 };
 
 template <>
-inline constexpr auto json::schema<DownloadAuthorization> =
-    json::record("DownloadAuthorization", json::defaulted("method", &DownloadAuthorization::method),
-        json::defaulted("packageId", &DownloadAuthorization::package_id),
-        json::defaulted("productId", &DownloadAuthorization::product_id),
-        json::defaulted("revision", &DownloadAuthorization::revision));
+inline constexpr auto json::schema<DownloadAuthorization> = json::record(
+    "DownloadAuthorization",
+    json::defaulted("method", &DownloadAuthorization::method),
+    json::defaulted("packageId", &DownloadAuthorization::package_id),
+    json::defaulted("productId", &DownloadAuthorization::product_id),
+    json::defaulted("revision", &DownloadAuthorization::revision));
 
 struct ReleaseTarget {
     std::string os;
@@ -28,8 +29,10 @@ struct ReleaseTarget {
 };
 
 template <>
-inline constexpr auto json::schema<ReleaseTarget> = json::record("ReleaseTarget",
-    json::defaulted("os", &ReleaseTarget::os), json::defaulted("architecture", &ReleaseTarget::architecture));
+inline constexpr auto json::schema<ReleaseTarget> = json::record(
+    "ReleaseTarget",
+    json::defaulted("os", &ReleaseTarget::os),
+    json::defaulted("architecture", &ReleaseTarget::architecture));
 
 struct ReleaseSignature {
     std::string status;
@@ -40,8 +43,10 @@ struct ReleaseSignature {
 };
 
 template <>
-inline constexpr auto json::schema<ReleaseSignature> = json::record("ReleaseSignature",
-    json::defaulted("status", &ReleaseSignature::status), json::defaulted("algorithm", &ReleaseSignature::algorithm),
+inline constexpr auto json::schema<ReleaseSignature> = json::record(
+    "ReleaseSignature",
+    json::defaulted("status", &ReleaseSignature::status),
+    json::defaulted("algorithm", &ReleaseSignature::algorithm),
     json::defaulted("keyId", &ReleaseSignature::key_id));
 
 // One published release. Reading requires nothing of it; the validation of the manifest does.
@@ -82,16 +87,19 @@ struct PackageReleaseEntry {
 };
 
 template <>
-inline constexpr auto json::schema<PackageReleaseEntry> = json::record("PackageReleaseEntry",
+inline constexpr auto json::schema<PackageReleaseEntry> = json::record(
+    "PackageReleaseEntry",
     json::defaulted("packageId", &PackageReleaseEntry::package_id),
     json::defaulted("revision", &PackageReleaseEntry::revision),
-    json::defaulted("version", &PackageReleaseEntry::version), json::defaulted("title", &PackageReleaseEntry::title),
+    json::defaulted("version", &PackageReleaseEntry::version),
+    json::defaulted("title", &PackageReleaseEntry::title),
     json::defaulted("description", &PackageReleaseEntry::description),
     json::defaulted("releaseNotes", &PackageReleaseEntry::release_notes),
     json::defaulted("releaseNotesHtml", &PackageReleaseEntry::release_notes_html),
     json::defaulted("buildNumber", &PackageReleaseEntry::build_number),
     json::defaulted("platformVersion", &PackageReleaseEntry::platform_version),
-    json::defaulted("channel", &PackageReleaseEntry::channel), json::defaulted("policy", &PackageReleaseEntry::policy),
+    json::defaulted("channel", &PackageReleaseEntry::channel),
+    json::defaulted("policy", &PackageReleaseEntry::policy),
     json::defaulted("installMode", &PackageReleaseEntry::install_mode),
     json::defaulted("recommended", &PackageReleaseEntry::recommended),
     json::defaulted("publishedAt", &PackageReleaseEntry::published_at),
@@ -137,8 +145,10 @@ struct ProductManifestEntry {
 };
 
 template <>
-inline constexpr auto json::schema<ProductManifestEntry> = json::record("ProductManifestEntry",
-    json::required("id", &ProductManifestEntry::id), json::required("name", &ProductManifestEntry::name),
+inline constexpr auto json::schema<ProductManifestEntry> = json::record(
+    "ProductManifestEntry",
+    json::required("id", &ProductManifestEntry::id),
+    json::required("name", &ProductManifestEntry::name),
     json::defaulted("description", &ProductManifestEntry::description),
     json::defaulted("state", &ProductManifestEntry::state),
     json::defaulted("visibility", &ProductManifestEntry::visibility),
@@ -167,9 +177,11 @@ struct CloudProductManifest {
 };
 
 template <>
-inline constexpr auto json::schema<CloudProductManifest> =
-    json::record("CloudProductManifest", json::required("manifestVersion", &CloudProductManifest::manifest_version),
-        json::required("generatedAt", &CloudProductManifest::generated_at),
-        json::required("products", &CloudProductManifest::products), json::extra(&CloudProductManifest::extra));
+inline constexpr auto json::schema<CloudProductManifest> = json::record(
+    "CloudProductManifest",
+    json::required("manifestVersion", &CloudProductManifest::manifest_version),
+    json::required("generatedAt", &CloudProductManifest::generated_at),
+    json::required("products", &CloudProductManifest::products),
+    json::extra(&CloudProductManifest::extra));
 
 } // namespace velmora

@@ -19,10 +19,14 @@ struct CloudApiResponse {
 };
 
 template <>
-inline constexpr auto json::schema<CloudApiResponse> = json::record("CloudApiResponse",
-    json::required("ok", &CloudApiResponse::ok), json::required("httpStatus", &CloudApiResponse::http_status),
-    json::required("latencyMs", &CloudApiResponse::latency_ms), json::required("endpoint", &CloudApiResponse::endpoint),
-    json::required("body", &CloudApiResponse::body), json::nullable("error", &CloudApiResponse::error),
+inline constexpr auto json::schema<CloudApiResponse> = json::record(
+    "CloudApiResponse",
+    json::required("ok", &CloudApiResponse::ok),
+    json::required("httpStatus", &CloudApiResponse::http_status),
+    json::required("latencyMs", &CloudApiResponse::latency_ms),
+    json::required("endpoint", &CloudApiResponse::endpoint),
+    json::required("body", &CloudApiResponse::body),
+    json::nullable("error", &CloudApiResponse::error),
     json::nullable("state", &CloudApiResponse::state));
 
 struct CloudHealthResult {
@@ -35,10 +39,13 @@ struct CloudHealthResult {
 };
 
 template <>
-inline constexpr auto json::schema<CloudHealthResult> = json::record("CloudHealthResult",
-    json::required("ok", &CloudHealthResult::ok), json::required("httpStatus", &CloudHealthResult::http_status),
+inline constexpr auto json::schema<CloudHealthResult> = json::record(
+    "CloudHealthResult",
+    json::required("ok", &CloudHealthResult::ok),
+    json::required("httpStatus", &CloudHealthResult::http_status),
     json::required("latencyMs", &CloudHealthResult::latency_ms),
-    json::required("endpoint", &CloudHealthResult::endpoint), json::required("body", &CloudHealthResult::body),
+    json::required("endpoint", &CloudHealthResult::endpoint),
+    json::required("body", &CloudHealthResult::body),
     json::nullable("error", &CloudHealthResult::error));
 
 struct CloudManifestLoadResult {
@@ -49,11 +56,12 @@ struct CloudManifestLoadResult {
 };
 
 template <>
-inline constexpr auto json::schema<CloudManifestLoadResult> =
-    json::record("CloudManifestLoadResult", json::required("source", &CloudManifestLoadResult::source),
-        json::required("cachedAt", &CloudManifestLoadResult::cached_at),
-        json::required("manifest", &CloudManifestLoadResult::manifest),
-        json::nullable("warning", &CloudManifestLoadResult::warning));
+inline constexpr auto json::schema<CloudManifestLoadResult> = json::record(
+    "CloudManifestLoadResult",
+    json::required("source", &CloudManifestLoadResult::source),
+    json::required("cachedAt", &CloudManifestLoadResult::cached_at),
+    json::required("manifest", &CloudManifestLoadResult::manifest),
+    json::nullable("warning", &CloudManifestLoadResult::warning));
 
 struct ReleaseReconciliationResult {
     bool reconciled = false;
@@ -62,9 +70,10 @@ struct ReleaseReconciliationResult {
 };
 
 template <>
-inline constexpr auto json::schema<ReleaseReconciliationResult> =
-    json::record("ReleaseReconciliationResult", json::required("reconciled", &ReleaseReconciliationResult::reconciled),
-        json::required("products", &ReleaseReconciliationResult::products),
-        json::required("diagnosticPath", &ReleaseReconciliationResult::diagnostic_path));
+inline constexpr auto json::schema<ReleaseReconciliationResult> = json::record(
+    "ReleaseReconciliationResult",
+    json::required("reconciled", &ReleaseReconciliationResult::reconciled),
+    json::required("products", &ReleaseReconciliationResult::products),
+    json::required("diagnosticPath", &ReleaseReconciliationResult::diagnostic_path));
 
 } // namespace velmora

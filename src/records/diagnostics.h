@@ -17,11 +17,14 @@ struct DiagnosticCheck {
 };
 
 template <>
-inline constexpr auto json::schema<DiagnosticCheck> =
-    json::record("DiagnosticCheck", json::required("id", &DiagnosticCheck::id),
-        json::required("label", &DiagnosticCheck::label), json::required("status", &DiagnosticCheck::status),
-        json::required("detail", &DiagnosticCheck::detail), json::required("reason", &DiagnosticCheck::reason),
-        json::required("recommendedAction", &DiagnosticCheck::recommended_action));
+inline constexpr auto json::schema<DiagnosticCheck> = json::record(
+    "DiagnosticCheck",
+    json::required("id", &DiagnosticCheck::id),
+    json::required("label", &DiagnosticCheck::label),
+    json::required("status", &DiagnosticCheck::status),
+    json::required("detail", &DiagnosticCheck::detail),
+    json::required("reason", &DiagnosticCheck::reason),
+    json::required("recommendedAction", &DiagnosticCheck::recommended_action));
 
 // The self-test's reply, and qa-report.json.
 struct PlatformQaReport {
@@ -40,15 +43,19 @@ struct PlatformQaReport {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformQaReport> = json::record("PlatformQaReport",
+inline constexpr auto json::schema<PlatformQaReport> = json::record(
+    "PlatformQaReport",
     json::required("schemaVersion", &PlatformQaReport::schema_version),
     json::required("platformVersion", &PlatformQaReport::platform_version),
     json::required("releaseChannel", &PlatformQaReport::release_channel),
-    json::required("releaseId", &PlatformQaReport::release_id), json::required("buildId", &PlatformQaReport::build_id),
+    json::required("releaseId", &PlatformQaReport::release_id),
+    json::required("buildId", &PlatformQaReport::build_id),
     json::required("generatedAt", &PlatformQaReport::generated_at),
     json::required("overallStatus", &PlatformQaReport::overall_status),
-    json::required("passed", &PlatformQaReport::passed), json::required("warnings", &PlatformQaReport::warnings),
-    json::required("failed", &PlatformQaReport::failed), json::required("reportPath", &PlatformQaReport::report_path),
+    json::required("passed", &PlatformQaReport::passed),
+    json::required("warnings", &PlatformQaReport::warnings),
+    json::required("failed", &PlatformQaReport::failed),
+    json::required("reportPath", &PlatformQaReport::report_path),
     json::required("checks", &PlatformQaReport::checks));
 
 // The reply of the diagnostic export. The report inside the ZIP is a larger document.
@@ -69,14 +76,17 @@ struct DiagnosticReport {
 };
 
 template <>
-inline constexpr auto json::schema<DiagnosticReport> = json::record("DiagnosticReport",
+inline constexpr auto json::schema<DiagnosticReport> = json::record(
+    "DiagnosticReport",
     json::required("schemaVersion", &DiagnosticReport::schema_version),
     json::required("audience", &DiagnosticReport::audience),
     json::required("generatedAt", &DiagnosticReport::generated_at),
     json::required("reportId", &DiagnosticReport::report_id),
     json::required("overallStatus", &DiagnosticReport::overall_status),
-    json::required("passed", &DiagnosticReport::passed), json::required("warnings", &DiagnosticReport::warnings),
-    json::required("failed", &DiagnosticReport::failed), json::required("reportPath", &DiagnosticReport::report_path),
+    json::required("passed", &DiagnosticReport::passed),
+    json::required("warnings", &DiagnosticReport::warnings),
+    json::required("failed", &DiagnosticReport::failed),
+    json::required("reportPath", &DiagnosticReport::report_path),
     json::required("zipPath", &DiagnosticReport::zip_path),
     json::required("downloadsZipPath", &DiagnosticReport::downloads_zip_path),
     json::required("supportAttachmentReady", &DiagnosticReport::support_attachment_ready),
@@ -93,14 +103,15 @@ struct ReleaseCandidateInfo {
 };
 
 template <>
-inline constexpr auto json::schema<ReleaseCandidateInfo> =
-    json::record("ReleaseCandidateInfo", json::required("platformVersion", &ReleaseCandidateInfo::platform_version),
-        json::required("releaseChannel", &ReleaseCandidateInfo::release_channel),
-        json::required("releaseId", &ReleaseCandidateInfo::release_id),
-        json::required("installerBuild", &ReleaseCandidateInfo::installer_build),
-        json::required("buildId", &ReleaseCandidateInfo::build_id),
-        json::required("productionMode", &ReleaseCandidateInfo::production_mode),
-        json::required("frozen", &ReleaseCandidateInfo::frozen));
+inline constexpr auto json::schema<ReleaseCandidateInfo> = json::record(
+    "ReleaseCandidateInfo",
+    json::required("platformVersion", &ReleaseCandidateInfo::platform_version),
+    json::required("releaseChannel", &ReleaseCandidateInfo::release_channel),
+    json::required("releaseId", &ReleaseCandidateInfo::release_id),
+    json::required("installerBuild", &ReleaseCandidateInfo::installer_build),
+    json::required("buildId", &ReleaseCandidateInfo::build_id),
+    json::required("productionMode", &ReleaseCandidateInfo::production_mode),
+    json::required("frozen", &ReleaseCandidateInfo::frozen));
 
 // Which build this is, and whether its sources lie on this computer.
 struct BuildCommandRegistryVerification {
@@ -122,7 +133,8 @@ struct BuildCommandRegistryVerification {
 };
 
 template <>
-inline constexpr auto json::schema<BuildCommandRegistryVerification> = json::record("BuildCommandRegistryVerification",
+inline constexpr auto json::schema<BuildCommandRegistryVerification> = json::record(
+    "BuildCommandRegistryVerification",
     json::required("packageName", &BuildCommandRegistryVerification::package_name),
     json::required("packageVersion", &BuildCommandRegistryVerification::package_version),
     json::required("buildProfile", &BuildCommandRegistryVerification::build_profile),
@@ -136,7 +148,8 @@ inline constexpr auto json::schema<BuildCommandRegistryVerification> = json::rec
     json::required("currentExecutable", &BuildCommandRegistryVerification::current_executable),
     json::required("registeredCommandCount", &BuildCommandRegistryVerification::registered_command_count),
     json::required("registeredCommands", &BuildCommandRegistryVerification::registered_commands),
-    json::required("verificationCommandRegistered", &BuildCommandRegistryVerification::verification_command_registered),
+    json::required("verificationCommandRegistered",
+        &BuildCommandRegistryVerification::verification_command_registered),
     json::required("buildMarker", &BuildCommandRegistryVerification::build_marker));
 
 } // namespace velmora

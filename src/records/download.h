@@ -23,19 +23,20 @@ struct PackageDownloadGrantPayload {
 };
 
 template <>
-inline constexpr auto json::schema<PackageDownloadGrantPayload> =
-    json::record("PackageDownloadGrantPayload", json::required("token", &PackageDownloadGrantPayload::token),
-        json::required("url", &PackageDownloadGrantPayload::url),
-        json::required("expires_at", &PackageDownloadGrantPayload::expires_at),
-        json::required("expires_in", &PackageDownloadGrantPayload::expires_in),
-        json::required("package_id", &PackageDownloadGrantPayload::package_id),
-        json::required("revision", &PackageDownloadGrantPayload::revision),
-        json::required("filename", &PackageDownloadGrantPayload::filename),
-        json::required("size", &PackageDownloadGrantPayload::size),
-        json::required("sha256", &PackageDownloadGrantPayload::sha256),
-        json::required("package_type", &PackageDownloadGrantPayload::package_type),
-        json::defaulted("recipient_public_key_hex", &PackageDownloadGrantPayload::recipient_public_key_hex),
-        json::defaulted("delivery_identity_status", &PackageDownloadGrantPayload::delivery_identity_status));
+inline constexpr auto json::schema<PackageDownloadGrantPayload> = json::record(
+    "PackageDownloadGrantPayload",
+    json::required("token", &PackageDownloadGrantPayload::token),
+    json::required("url", &PackageDownloadGrantPayload::url),
+    json::required("expires_at", &PackageDownloadGrantPayload::expires_at),
+    json::required("expires_in", &PackageDownloadGrantPayload::expires_in),
+    json::required("package_id", &PackageDownloadGrantPayload::package_id),
+    json::required("revision", &PackageDownloadGrantPayload::revision),
+    json::required("filename", &PackageDownloadGrantPayload::filename),
+    json::required("size", &PackageDownloadGrantPayload::size),
+    json::required("sha256", &PackageDownloadGrantPayload::sha256),
+    json::required("package_type", &PackageDownloadGrantPayload::package_type),
+    json::defaulted("recipient_public_key_hex", &PackageDownloadGrantPayload::recipient_public_key_hex),
+    json::defaulted("delivery_identity_status", &PackageDownloadGrantPayload::delivery_identity_status));
 
 // The cloud's answer to the request for a download session.
 struct PackageDownloadGrantEnvelope {
@@ -47,10 +48,11 @@ struct PackageDownloadGrantEnvelope {
 };
 
 template <>
-inline constexpr auto json::schema<PackageDownloadGrantEnvelope> =
-    json::record("PackageDownloadGrantEnvelope", json::required("success", &PackageDownloadGrantEnvelope::success),
-        json::nullable("error", &PackageDownloadGrantEnvelope::error),
-        json::nullable("download", &PackageDownloadGrantEnvelope::download));
+inline constexpr auto json::schema<PackageDownloadGrantEnvelope> = json::record(
+    "PackageDownloadGrantEnvelope",
+    json::required("success", &PackageDownloadGrantEnvelope::success),
+    json::nullable("error", &PackageDownloadGrantEnvelope::error),
+    json::nullable("download", &PackageDownloadGrantEnvelope::download));
 
 // The grant as the page gets it, after it has been checked.
 struct SecureDownloadGrant {
@@ -69,18 +71,20 @@ struct SecureDownloadGrant {
 };
 
 template <>
-inline constexpr auto json::schema<SecureDownloadGrant> =
-    json::record("SecureDownloadGrant", json::required("token", &SecureDownloadGrant::token),
-        json::required("downloadUrl", &SecureDownloadGrant::download_url),
-        json::required("expiresAt", &SecureDownloadGrant::expires_at),
-        json::required("expiresIn", &SecureDownloadGrant::expires_in),
-        json::required("packageId", &SecureDownloadGrant::package_id),
-        json::required("revision", &SecureDownloadGrant::revision),
-        json::required("filename", &SecureDownloadGrant::filename), json::required("size", &SecureDownloadGrant::size),
-        json::required("sha256", &SecureDownloadGrant::sha256),
-        json::required("packageType", &SecureDownloadGrant::package_type),
-        json::required("recipientPublicKeyHex", &SecureDownloadGrant::recipient_public_key_hex),
-        json::required("deliveryIdentityStatus", &SecureDownloadGrant::delivery_identity_status));
+inline constexpr auto json::schema<SecureDownloadGrant> = json::record(
+    "SecureDownloadGrant",
+    json::required("token", &SecureDownloadGrant::token),
+    json::required("downloadUrl", &SecureDownloadGrant::download_url),
+    json::required("expiresAt", &SecureDownloadGrant::expires_at),
+    json::required("expiresIn", &SecureDownloadGrant::expires_in),
+    json::required("packageId", &SecureDownloadGrant::package_id),
+    json::required("revision", &SecureDownloadGrant::revision),
+    json::required("filename", &SecureDownloadGrant::filename),
+    json::required("size", &SecureDownloadGrant::size),
+    json::required("sha256", &SecureDownloadGrant::sha256),
+    json::required("packageType", &SecureDownloadGrant::package_type),
+    json::required("recipientPublicKeyHex", &SecureDownloadGrant::recipient_public_key_hex),
+    json::required("deliveryIdentityStatus", &SecureDownloadGrant::delivery_identity_status));
 
 // The payload of qz-download-progress and qz-platform-update-progress.
 struct DownloadProgressEvent {
@@ -91,11 +95,12 @@ struct DownloadProgressEvent {
 };
 
 template <>
-inline constexpr auto json::schema<DownloadProgressEvent> =
-    json::record("DownloadProgressEvent", json::required("jobId", &DownloadProgressEvent::job_id),
-        json::required("downloadedBytes", &DownloadProgressEvent::downloaded_bytes),
-        json::required("totalBytes", &DownloadProgressEvent::total_bytes),
-        json::required("progress", &DownloadProgressEvent::progress));
+inline constexpr auto json::schema<DownloadProgressEvent> = json::record(
+    "DownloadProgressEvent",
+    json::required("jobId", &DownloadProgressEvent::job_id),
+    json::required("downloadedBytes", &DownloadProgressEvent::downloaded_bytes),
+    json::required("totalBytes", &DownloadProgressEvent::total_bytes),
+    json::required("progress", &DownloadProgressEvent::progress));
 
 struct SecureDownloadResult {
     std::string local_path;
@@ -107,13 +112,14 @@ struct SecureDownloadResult {
 };
 
 template <>
-inline constexpr auto json::schema<SecureDownloadResult> =
-    json::record("SecureDownloadResult", json::required("localPath", &SecureDownloadResult::local_path),
-        json::required("bytesWritten", &SecureDownloadResult::bytes_written),
-        json::required("totalBytes", &SecureDownloadResult::total_bytes),
-        json::required("filename", &SecureDownloadResult::filename),
-        json::required("packageId", &SecureDownloadResult::package_id),
-        json::required("revision", &SecureDownloadResult::revision));
+inline constexpr auto json::schema<SecureDownloadResult> = json::record(
+    "SecureDownloadResult",
+    json::required("localPath", &SecureDownloadResult::local_path),
+    json::required("bytesWritten", &SecureDownloadResult::bytes_written),
+    json::required("totalBytes", &SecureDownloadResult::total_bytes),
+    json::required("filename", &SecureDownloadResult::filename),
+    json::required("packageId", &SecureDownloadResult::package_id),
+    json::required("revision", &SecureDownloadResult::revision));
 
 struct PackageIntegrityResult {
     bool verified = false;
@@ -125,13 +131,14 @@ struct PackageIntegrityResult {
 };
 
 template <>
-inline constexpr auto json::schema<PackageIntegrityResult> =
-    json::record("PackageIntegrityResult", json::required("verified", &PackageIntegrityResult::verified),
-        json::required("actualSha256", &PackageIntegrityResult::actual_sha256),
-        json::required("expectedSha256", &PackageIntegrityResult::expected_sha256),
-        json::required("bytesRead", &PackageIntegrityResult::bytes_read),
-        json::required("packageId", &PackageIntegrityResult::package_id),
-        json::required("revision", &PackageIntegrityResult::revision));
+inline constexpr auto json::schema<PackageIntegrityResult> = json::record(
+    "PackageIntegrityResult",
+    json::required("verified", &PackageIntegrityResult::verified),
+    json::required("actualSha256", &PackageIntegrityResult::actual_sha256),
+    json::required("expectedSha256", &PackageIntegrityResult::expected_sha256),
+    json::required("bytesRead", &PackageIntegrityResult::bytes_read),
+    json::required("packageId", &PackageIntegrityResult::package_id),
+    json::required("revision", &PackageIntegrityResult::revision));
 
 // A plain package, unpacked into the staging folder.
 struct PreparedPackageInstallation {
@@ -146,15 +153,16 @@ struct PreparedPackageInstallation {
 };
 
 template <>
-inline constexpr auto json::schema<PreparedPackageInstallation> =
-    json::record("PreparedPackageInstallation", json::required("prepared", &PreparedPackageInstallation::prepared),
-        json::required("productId", &PreparedPackageInstallation::product_id),
-        json::required("packageId", &PreparedPackageInstallation::package_id),
-        json::required("revision", &PreparedPackageInstallation::revision),
-        json::required("stagingPath", &PreparedPackageInstallation::staging_path),
-        json::required("entryPoint", &PreparedPackageInstallation::entry_point),
-        json::required("filesExtracted", &PreparedPackageInstallation::files_extracted),
-        json::required("bytesExtracted", &PreparedPackageInstallation::bytes_extracted));
+inline constexpr auto json::schema<PreparedPackageInstallation> = json::record(
+    "PreparedPackageInstallation",
+    json::required("prepared", &PreparedPackageInstallation::prepared),
+    json::required("productId", &PreparedPackageInstallation::product_id),
+    json::required("packageId", &PreparedPackageInstallation::package_id),
+    json::required("revision", &PreparedPackageInstallation::revision),
+    json::required("stagingPath", &PreparedPackageInstallation::staging_path),
+    json::required("entryPoint", &PreparedPackageInstallation::entry_point),
+    json::required("filesExtracted", &PreparedPackageInstallation::files_extracted),
+    json::required("bytesExtracted", &PreparedPackageInstallation::bytes_extracted));
 
 // The payload of qz-install-progress.
 struct InstallProgressEvent {
@@ -169,11 +177,14 @@ struct InstallProgressEvent {
 };
 
 template <>
-inline constexpr auto json::schema<InstallProgressEvent> = json::record("InstallProgressEvent",
+inline constexpr auto json::schema<InstallProgressEvent> = json::record(
+    "InstallProgressEvent",
     json::required("jobId", &InstallProgressEvent::job_id),
     json::required("packageId", &InstallProgressEvent::package_id),
-    json::required("revision", &InstallProgressEvent::revision), json::required("state", &InstallProgressEvent::state),
-    json::required("stage", &InstallProgressEvent::stage), json::required("detail", &InstallProgressEvent::detail),
+    json::required("revision", &InstallProgressEvent::revision),
+    json::required("state", &InstallProgressEvent::state),
+    json::required("stage", &InstallProgressEvent::stage),
+    json::required("detail", &InstallProgressEvent::detail),
     json::required("progress", &InstallProgressEvent::progress),
     json::required("overallProgress", &InstallProgressEvent::overall_progress));
 
@@ -193,19 +204,20 @@ struct ProtectedInstallationResult {
 };
 
 template <>
-inline constexpr auto json::schema<ProtectedInstallationResult> =
-    json::record("ProtectedInstallationResult", json::required("installed", &ProtectedInstallationResult::installed),
-        json::required("verified", &ProtectedInstallationResult::verified),
-        json::required("productId", &ProtectedInstallationResult::product_id),
-        json::required("productName", &ProtectedInstallationResult::product_name),
-        json::required("version", &ProtectedInstallationResult::version),
-        json::required("release", &ProtectedInstallationResult::release),
-        json::required("installPath", &ProtectedInstallationResult::install_path),
-        json::required("packagePath", &ProtectedInstallationResult::package_path),
-        json::required("modulePath", &ProtectedInstallationResult::module_path),
-        json::required("filesInstalled", &ProtectedInstallationResult::files_installed),
-        json::required("cacheRemoved", &ProtectedInstallationResult::cache_removed),
-        json::required("status", &ProtectedInstallationResult::status));
+inline constexpr auto json::schema<ProtectedInstallationResult> = json::record(
+    "ProtectedInstallationResult",
+    json::required("installed", &ProtectedInstallationResult::installed),
+    json::required("verified", &ProtectedInstallationResult::verified),
+    json::required("productId", &ProtectedInstallationResult::product_id),
+    json::required("productName", &ProtectedInstallationResult::product_name),
+    json::required("version", &ProtectedInstallationResult::version),
+    json::required("release", &ProtectedInstallationResult::release),
+    json::required("installPath", &ProtectedInstallationResult::install_path),
+    json::required("packagePath", &ProtectedInstallationResult::package_path),
+    json::required("modulePath", &ProtectedInstallationResult::module_path),
+    json::required("filesInstalled", &ProtectedInstallationResult::files_installed),
+    json::required("cacheRemoved", &ProtectedInstallationResult::cache_removed),
+    json::required("status", &ProtectedInstallationResult::status));
 
 // The check of an installed product; also kept as installed-runtime-integrity-latest.json.
 struct InstalledRuntimeIntegrityReport {
@@ -229,7 +241,8 @@ struct InstalledRuntimeIntegrityReport {
 };
 
 template <>
-inline constexpr auto json::schema<InstalledRuntimeIntegrityReport> = json::record("InstalledRuntimeIntegrityReport",
+inline constexpr auto json::schema<InstalledRuntimeIntegrityReport> = json::record(
+    "InstalledRuntimeIntegrityReport",
     json::required("accepted", &InstalledRuntimeIntegrityReport::accepted),
     json::required("productId", &InstalledRuntimeIntegrityReport::product_id),
     json::required("version", &InstalledRuntimeIntegrityReport::version),

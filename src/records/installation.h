@@ -19,15 +19,18 @@ struct ProgramDataStatus {
 };
 
 template <>
-inline constexpr auto json::schema<ProgramDataStatus> = json::record("ProgramDataStatus",
-    json::required("ready", &ProgramDataStatus::ready), json::required("basePath", &ProgramDataStatus::base_path),
+inline constexpr auto json::schema<ProgramDataStatus> = json::record(
+    "ProgramDataStatus",
+    json::required("ready", &ProgramDataStatus::ready),
+    json::required("basePath", &ProgramDataStatus::base_path),
     json::required("writable", &ProgramDataStatus::writable),
     json::required("createdDirectories", &ProgramDataStatus::created_directories),
     json::required("existingDirectories", &ProgramDataStatus::existing_directories),
     json::required("missingDirectories", &ProgramDataStatus::missing_directories),
     json::required("registryPath", &ProgramDataStatus::registry_path),
     json::required("logPath", &ProgramDataStatus::log_path),
-    json::required("lastCheck", &ProgramDataStatus::last_check), json::nullable("error", &ProgramDataStatus::error));
+    json::required("lastCheck", &ProgramDataStatus::last_check),
+    json::nullable("error", &ProgramDataStatus::error));
 
 // install-report.json: the outcome of the latest verification or repair.
 struct PlatformInstallationReport {
@@ -49,7 +52,8 @@ struct PlatformInstallationReport {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformInstallationReport> = json::record("PlatformInstallationReport",
+inline constexpr auto json::schema<PlatformInstallationReport> = json::record(
+    "PlatformInstallationReport",
     json::required("schemaVersion", &PlatformInstallationReport::schema_version),
     json::required("platformVersion", &PlatformInstallationReport::platform_version),
     json::required("installerBuild", &PlatformInstallationReport::installer_build),
@@ -76,13 +80,13 @@ struct InstalledPlatformVersionAuthority {
 };
 
 template <>
-inline constexpr auto json::schema<InstalledPlatformVersionAuthority> =
-    json::record("InstalledPlatformVersionAuthority",
-        json::required("version", &InstalledPlatformVersionAuthority::version),
-        json::required("source", &InstalledPlatformVersionAuthority::source),
-        json::required("recordPath", &InstalledPlatformVersionAuthority::record_path),
-        json::required("resolvedAt", &InstalledPlatformVersionAuthority::resolved_at),
-        json::nullable("registryKey", &InstalledPlatformVersionAuthority::registry_key));
+inline constexpr auto json::schema<InstalledPlatformVersionAuthority> = json::record(
+    "InstalledPlatformVersionAuthority",
+    json::required("version", &InstalledPlatformVersionAuthority::version),
+    json::required("source", &InstalledPlatformVersionAuthority::source),
+    json::required("recordPath", &InstalledPlatformVersionAuthority::record_path),
+    json::required("resolvedAt", &InstalledPlatformVersionAuthority::resolved_at),
+    json::nullable("registryKey", &InstalledPlatformVersionAuthority::registry_key));
 
 struct CommercialInstallationHistoryEntry {
     std::string event; // "Fresh", "Upgrade" or "Repair"
@@ -95,13 +99,13 @@ struct CommercialInstallationHistoryEntry {
 };
 
 template <>
-inline constexpr auto json::schema<CommercialInstallationHistoryEntry> =
-    json::record("CommercialInstallationHistoryEntry",
-        json::required("event", &CommercialInstallationHistoryEntry::event),
-        json::nullable("fromVersion", &CommercialInstallationHistoryEntry::from_version),
-        json::required("toVersion", &CommercialInstallationHistoryEntry::to_version),
-        json::required("occurredAt", &CommercialInstallationHistoryEntry::occurred_at),
-        json::required("installerBuild", &CommercialInstallationHistoryEntry::installer_build));
+inline constexpr auto json::schema<CommercialInstallationHistoryEntry> = json::record(
+    "CommercialInstallationHistoryEntry",
+    json::required("event", &CommercialInstallationHistoryEntry::event),
+    json::nullable("fromVersion", &CommercialInstallationHistoryEntry::from_version),
+    json::required("toVersion", &CommercialInstallationHistoryEntry::to_version),
+    json::required("occurredAt", &CommercialInstallationHistoryEntry::occurred_at),
+    json::required("installerBuild", &CommercialInstallationHistoryEntry::installer_build));
 
 // installation.json: the identity of this installation and what has happened to it.
 struct CommercialInstallationManifest {
@@ -122,7 +126,8 @@ struct CommercialInstallationManifest {
 };
 
 template <>
-inline constexpr auto json::schema<CommercialInstallationManifest> = json::record("CommercialInstallationManifest",
+inline constexpr auto json::schema<CommercialInstallationManifest> = json::record(
+    "CommercialInstallationManifest",
     json::required("schemaVersion", &CommercialInstallationManifest::schema_version),
     json::required("installId", &CommercialInstallationManifest::install_id),
     json::required("platformInstanceId", &CommercialInstallationManifest::platform_instance_id),
@@ -162,28 +167,29 @@ struct PlatformInstallationStatus {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformInstallationStatus> =
-    json::record("PlatformInstallationStatus", json::required("ready", &PlatformInstallationStatus::ready),
-        json::required("platformVersion", &PlatformInstallationStatus::platform_version),
-        json::required("installerBuild", &PlatformInstallationStatus::installer_build),
-        json::required("installPath", &PlatformInstallationStatus::install_path),
-        json::required("programDataPath", &PlatformInstallationStatus::program_data_path),
-        json::required("reportPath", &PlatformInstallationStatus::report_path),
-        json::required("lastVerification", &PlatformInstallationStatus::last_verification),
-        json::required("verificationStatus", &PlatformInstallationStatus::verification_status),
-        json::required("missingDirectories", &PlatformInstallationStatus::missing_directories),
-        json::required("installedProducts", &PlatformInstallationStatus::installed_products),
-        json::required("updateReady", &PlatformInstallationStatus::update_ready),
-        json::nullable("pendingUpdatePath", &PlatformInstallationStatus::pending_update_path),
-        json::required("installId", &PlatformInstallationStatus::install_id),
-        json::required("platformInstanceId", &PlatformInstallationStatus::platform_instance_id),
-        json::required("installationType", &PlatformInstallationStatus::installation_type),
-        json::required("installationChannel", &PlatformInstallationStatus::installation_channel),
-        json::required("installedAt", &PlatformInstallationStatus::installed_at),
-        json::required("lastUpdatedAt", &PlatformInstallationStatus::last_updated_at),
-        json::required("totalUpdates", &PlatformInstallationStatus::total_updates),
-        json::required("commercialManifestPath", &PlatformInstallationStatus::commercial_manifest_path),
-        json::nullable("error", &PlatformInstallationStatus::error));
+inline constexpr auto json::schema<PlatformInstallationStatus> = json::record(
+    "PlatformInstallationStatus",
+    json::required("ready", &PlatformInstallationStatus::ready),
+    json::required("platformVersion", &PlatformInstallationStatus::platform_version),
+    json::required("installerBuild", &PlatformInstallationStatus::installer_build),
+    json::required("installPath", &PlatformInstallationStatus::install_path),
+    json::required("programDataPath", &PlatformInstallationStatus::program_data_path),
+    json::required("reportPath", &PlatformInstallationStatus::report_path),
+    json::required("lastVerification", &PlatformInstallationStatus::last_verification),
+    json::required("verificationStatus", &PlatformInstallationStatus::verification_status),
+    json::required("missingDirectories", &PlatformInstallationStatus::missing_directories),
+    json::required("installedProducts", &PlatformInstallationStatus::installed_products),
+    json::required("updateReady", &PlatformInstallationStatus::update_ready),
+    json::nullable("pendingUpdatePath", &PlatformInstallationStatus::pending_update_path),
+    json::required("installId", &PlatformInstallationStatus::install_id),
+    json::required("platformInstanceId", &PlatformInstallationStatus::platform_instance_id),
+    json::required("installationType", &PlatformInstallationStatus::installation_type),
+    json::required("installationChannel", &PlatformInstallationStatus::installation_channel),
+    json::required("installedAt", &PlatformInstallationStatus::installed_at),
+    json::required("lastUpdatedAt", &PlatformInstallationStatus::last_updated_at),
+    json::required("totalUpdates", &PlatformInstallationStatus::total_updates),
+    json::required("commercialManifestPath", &PlatformInstallationStatus::commercial_manifest_path),
+    json::nullable("error", &PlatformInstallationStatus::error));
 
 // repair-report.json: what one repair did.
 struct PlatformRepairReport {
@@ -199,16 +205,17 @@ struct PlatformRepairReport {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformRepairReport> =
-    json::record("PlatformRepairReport", json::required("schemaVersion", &PlatformRepairReport::schema_version),
-        json::required("startedAt", &PlatformRepairReport::started_at),
-        json::required("completedAt", &PlatformRepairReport::completed_at),
-        json::required("status", &PlatformRepairReport::status),
-        json::required("createdFolders", &PlatformRepairReport::created_folders),
-        json::required("restoredFiles", &PlatformRepairReport::restored_files),
-        json::required("warnings", &PlatformRepairReport::warnings),
-        json::required("failures", &PlatformRepairReport::failures),
-        json::required("reportPath", &PlatformRepairReport::report_path));
+inline constexpr auto json::schema<PlatformRepairReport> = json::record(
+    "PlatformRepairReport",
+    json::required("schemaVersion", &PlatformRepairReport::schema_version),
+    json::required("startedAt", &PlatformRepairReport::started_at),
+    json::required("completedAt", &PlatformRepairReport::completed_at),
+    json::required("status", &PlatformRepairReport::status),
+    json::required("createdFolders", &PlatformRepairReport::created_folders),
+    json::required("restoredFiles", &PlatformRepairReport::restored_files),
+    json::required("warnings", &PlatformRepairReport::warnings),
+    json::required("failures", &PlatformRepairReport::failures),
+    json::required("reportPath", &PlatformRepairReport::report_path));
 
 struct PlatformRepairResult {
     PlatformInstallationStatus installation;
@@ -216,8 +223,9 @@ struct PlatformRepairResult {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformRepairResult> =
-    json::record("PlatformRepairResult", json::required("installation", &PlatformRepairResult::installation),
-        json::required("repair", &PlatformRepairResult::repair));
+inline constexpr auto json::schema<PlatformRepairResult> = json::record(
+    "PlatformRepairResult",
+    json::required("installation", &PlatformRepairResult::installation),
+    json::required("repair", &PlatformRepairResult::repair));
 
 } // namespace velmora

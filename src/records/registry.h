@@ -38,8 +38,10 @@ struct ProductPackageRecord {
 };
 
 template <>
-inline constexpr auto json::schema<ProductPackageRecord> = json::record("ProductPackageRecord",
-    json::required("id", &ProductPackageRecord::id), json::required("name", &ProductPackageRecord::name),
+inline constexpr auto json::schema<ProductPackageRecord> = json::record(
+    "ProductPackageRecord",
+    json::required("id", &ProductPackageRecord::id),
+    json::required("name", &ProductPackageRecord::name),
     json::required("description", &ProductPackageRecord::description),
     json::required("version", &ProductPackageRecord::version),
     json::required("packageType", &ProductPackageRecord::package_type),
@@ -78,11 +80,12 @@ struct ProductPackageState {
 };
 
 template <>
-inline constexpr auto json::schema<ProductPackageState> =
-    json::record("ProductPackageState", json::required("schemaVersion", &ProductPackageState::schema_version),
-        json::required("platformVersion", &ProductPackageState::platform_version),
-        json::required("updatedAt", &ProductPackageState::updated_at),
-        json::count("installedCount", &ProductPackageState::installed_count),
-        json::required("products", &ProductPackageState::products));
+inline constexpr auto json::schema<ProductPackageState> = json::record(
+    "ProductPackageState",
+    json::required("schemaVersion", &ProductPackageState::schema_version),
+    json::required("platformVersion", &ProductPackageState::platform_version),
+    json::required("updatedAt", &ProductPackageState::updated_at),
+    json::count("installedCount", &ProductPackageState::installed_count),
+    json::required("products", &ProductPackageState::products));
 
 } // namespace velmora

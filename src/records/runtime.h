@@ -21,10 +21,14 @@ struct RuntimeSession {
 };
 
 template <>
-inline constexpr auto json::schema<RuntimeSession> = json::record("RuntimeSession",
-    json::required("sessionId", &RuntimeSession::session_id), json::required("productId", &RuntimeSession::product_id),
-    json::required("productName", &RuntimeSession::product_name), json::required("version", &RuntimeSession::version),
-    json::required("release", &RuntimeSession::release), json::required("windowLabel", &RuntimeSession::window_label),
+inline constexpr auto json::schema<RuntimeSession> = json::record(
+    "RuntimeSession",
+    json::required("sessionId", &RuntimeSession::session_id),
+    json::required("productId", &RuntimeSession::product_id),
+    json::required("productName", &RuntimeSession::product_name),
+    json::required("version", &RuntimeSession::version),
+    json::required("release", &RuntimeSession::release),
+    json::required("windowLabel", &RuntimeSession::window_label),
     json::required("startedAt", &RuntimeSession::started_at),
     json::required("lastHeartbeatAt", &RuntimeSession::last_heartbeat_at),
     json::required("heartbeatCount", &RuntimeSession::heartbeat_count),
@@ -56,11 +60,13 @@ struct SecureRuntimeStatus {
 };
 
 template <>
-inline constexpr auto json::schema<SecureRuntimeStatus> = json::record("SecureRuntimeStatus",
+inline constexpr auto json::schema<SecureRuntimeStatus> = json::record(
+    "SecureRuntimeStatus",
     json::required("productId", &SecureRuntimeStatus::product_id),
     json::required("installed", &SecureRuntimeStatus::installed),
     json::required("verified", &SecureRuntimeStatus::verified),
-    json::required("version", &SecureRuntimeStatus::version), json::required("release", &SecureRuntimeStatus::release),
+    json::required("version", &SecureRuntimeStatus::version),
+    json::required("release", &SecureRuntimeStatus::release),
     json::required("runtimeLabel", &SecureRuntimeStatus::runtime_label),
     json::required("integrityLabel", &SecureRuntimeStatus::integrity_label),
     json::required("shortcutAvailable", &SecureRuntimeStatus::shortcut_available),
@@ -93,17 +99,18 @@ struct RuntimeLifecycleStatus {
 };
 
 template <>
-inline constexpr auto json::schema<RuntimeLifecycleStatus> =
-    json::record("RuntimeLifecycleStatus", json::required("productId", &RuntimeLifecycleStatus::product_id),
-        json::required("running", &RuntimeLifecycleStatus::running),
-        json::required("startedAt", &RuntimeLifecycleStatus::started_at),
-        json::required("runtimeSeconds", &RuntimeLifecycleStatus::runtime_seconds),
-        json::required("lastHeartbeatAt", &RuntimeLifecycleStatus::last_heartbeat_at),
-        json::required("lifecycleState", &RuntimeLifecycleStatus::lifecycle_state),
-        json::required("sessionId", &RuntimeLifecycleStatus::session_id),
-        json::required("heartbeatCount", &RuntimeLifecycleStatus::heartbeat_count),
-        json::required("sessionState", &RuntimeLifecycleStatus::session_state),
-        json::required("heartbeatAgeSeconds", &RuntimeLifecycleStatus::heartbeat_age_seconds));
+inline constexpr auto json::schema<RuntimeLifecycleStatus> = json::record(
+    "RuntimeLifecycleStatus",
+    json::required("productId", &RuntimeLifecycleStatus::product_id),
+    json::required("running", &RuntimeLifecycleStatus::running),
+    json::required("startedAt", &RuntimeLifecycleStatus::started_at),
+    json::required("runtimeSeconds", &RuntimeLifecycleStatus::runtime_seconds),
+    json::required("lastHeartbeatAt", &RuntimeLifecycleStatus::last_heartbeat_at),
+    json::required("lifecycleState", &RuntimeLifecycleStatus::lifecycle_state),
+    json::required("sessionId", &RuntimeLifecycleStatus::session_id),
+    json::required("heartbeatCount", &RuntimeLifecycleStatus::heartbeat_count),
+    json::required("sessionState", &RuntimeLifecycleStatus::session_state),
+    json::required("heartbeatAgeSeconds", &RuntimeLifecycleStatus::heartbeat_age_seconds));
 
 struct ProtectedLaunchResult {
     bool launched = false;
@@ -117,15 +124,16 @@ struct ProtectedLaunchResult {
 };
 
 template <>
-inline constexpr auto json::schema<ProtectedLaunchResult> =
-    json::record("ProtectedLaunchResult", json::required("launched", &ProtectedLaunchResult::launched),
-        json::required("productId", &ProtectedLaunchResult::product_id),
-        json::required("productName", &ProtectedLaunchResult::product_name),
-        json::required("version", &ProtectedLaunchResult::version),
-        json::required("release", &ProtectedLaunchResult::release),
-        json::required("windowLabel", &ProtectedLaunchResult::window_label),
-        json::required("plaintextWrittenToDisk", &ProtectedLaunchResult::plaintext_written_to_disk),
-        json::required("status", &ProtectedLaunchResult::status));
+inline constexpr auto json::schema<ProtectedLaunchResult> = json::record(
+    "ProtectedLaunchResult",
+    json::required("launched", &ProtectedLaunchResult::launched),
+    json::required("productId", &ProtectedLaunchResult::product_id),
+    json::required("productName", &ProtectedLaunchResult::product_name),
+    json::required("version", &ProtectedLaunchResult::version),
+    json::required("release", &ProtectedLaunchResult::release),
+    json::required("windowLabel", &ProtectedLaunchResult::window_label),
+    json::required("plaintextWrittenToDisk", &ProtectedLaunchResult::plaintext_written_to_disk),
+    json::required("status", &ProtectedLaunchResult::status));
 
 struct DesktopShortcutResult {
     bool created = false;
@@ -139,15 +147,16 @@ struct DesktopShortcutResult {
 };
 
 template <>
-inline constexpr auto json::schema<DesktopShortcutResult> =
-    json::record("DesktopShortcutResult", json::required("created", &DesktopShortcutResult::created),
-        json::required("repaired", &DesktopShortcutResult::repaired),
-        json::required("productId", &DesktopShortcutResult::product_id),
-        json::required("shortcutName", &DesktopShortcutResult::shortcut_name),
-        json::required("shortcutPath", &DesktopShortcutResult::shortcut_path),
-        json::required("iconPath", &DesktopShortcutResult::icon_path),
-        json::required("targetPath", &DesktopShortcutResult::target_path),
-        json::required("status", &DesktopShortcutResult::status));
+inline constexpr auto json::schema<DesktopShortcutResult> = json::record(
+    "DesktopShortcutResult",
+    json::required("created", &DesktopShortcutResult::created),
+    json::required("repaired", &DesktopShortcutResult::repaired),
+    json::required("productId", &DesktopShortcutResult::product_id),
+    json::required("shortcutName", &DesktopShortcutResult::shortcut_name),
+    json::required("shortcutPath", &DesktopShortcutResult::shortcut_path),
+    json::required("iconPath", &DesktopShortcutResult::icon_path),
+    json::required("targetPath", &DesktopShortcutResult::target_path),
+    json::required("status", &DesktopShortcutResult::status));
 
 struct ShortcutRecoverySummary {
     uint64_t attempted = 0;
@@ -159,12 +168,13 @@ struct ShortcutRecoverySummary {
 };
 
 template <>
-inline constexpr auto json::schema<ShortcutRecoverySummary> =
-    json::record("ShortcutRecoverySummary", json::required("attempted", &ShortcutRecoverySummary::attempted),
-        json::required("created", &ShortcutRecoverySummary::created),
-        json::required("repaired", &ShortcutRecoverySummary::repaired),
-        json::required("alreadyValid", &ShortcutRecoverySummary::already_valid),
-        json::required("failed", &ShortcutRecoverySummary::failed),
-        json::required("status", &ShortcutRecoverySummary::status));
+inline constexpr auto json::schema<ShortcutRecoverySummary> = json::record(
+    "ShortcutRecoverySummary",
+    json::required("attempted", &ShortcutRecoverySummary::attempted),
+    json::required("created", &ShortcutRecoverySummary::created),
+    json::required("repaired", &ShortcutRecoverySummary::repaired),
+    json::required("alreadyValid", &ShortcutRecoverySummary::already_valid),
+    json::required("failed", &ShortcutRecoverySummary::failed),
+    json::required("status", &ShortcutRecoverySummary::status));
 
 } // namespace velmora

@@ -25,14 +25,18 @@ struct CloudAuthState {
 };
 
 template <>
-inline constexpr auto json::schema<CloudAuthState> = json::record("CloudAuthState",
+inline constexpr auto json::schema<CloudAuthState> = json::record(
+    "CloudAuthState",
     json::required("authenticated", &CloudAuthState::authenticated),
     json::required("customerName", &CloudAuthState::customer_name),
     json::required("customerEmail", &CloudAuthState::customer_email),
-    json::defaulted("username", &CloudAuthState::username), json::defaulted("userId", &CloudAuthState::user_id),
-    json::defaulted("customerId", &CloudAuthState::customer_id), json::defaulted("product", &CloudAuthState::product),
+    json::defaulted("username", &CloudAuthState::username),
+    json::defaulted("userId", &CloudAuthState::user_id),
+    json::defaulted("customerId", &CloudAuthState::customer_id),
+    json::defaulted("product", &CloudAuthState::product),
     json::defaulted("productVersion", &CloudAuthState::product_version),
-    json::defaulted("expires", &CloudAuthState::expires), json::defaulted("sessionId", &CloudAuthState::session_id),
+    json::defaulted("expires", &CloudAuthState::expires),
+    json::defaulted("sessionId", &CloudAuthState::session_id),
     json::required("accessToken", &CloudAuthState::access_token),
     json::required("sessionExpiresAt", &CloudAuthState::session_expires_at),
     json::required("deviceName", &CloudAuthState::device_name),
@@ -50,13 +54,14 @@ struct RememberedCloudSessionStatus {
 };
 
 template <>
-inline constexpr auto json::schema<RememberedCloudSessionStatus> =
-    json::record("RememberedCloudSessionStatus", json::required("code", &RememberedCloudSessionStatus::code),
-        json::required("message", &RememberedCloudSessionStatus::message),
-        json::required("filePresent", &RememberedCloudSessionStatus::file_present),
-        json::required("dpapiReadable", &RememberedCloudSessionStatus::dpapi_readable),
-        json::required("rememberEnabled", &RememberedCloudSessionStatus::remember_enabled),
-        json::required("sessionIdPresent", &RememberedCloudSessionStatus::session_id_present),
-        json::required("expiresAt", &RememberedCloudSessionStatus::expires_at));
+inline constexpr auto json::schema<RememberedCloudSessionStatus> = json::record(
+    "RememberedCloudSessionStatus",
+    json::required("code", &RememberedCloudSessionStatus::code),
+    json::required("message", &RememberedCloudSessionStatus::message),
+    json::required("filePresent", &RememberedCloudSessionStatus::file_present),
+    json::required("dpapiReadable", &RememberedCloudSessionStatus::dpapi_readable),
+    json::required("rememberEnabled", &RememberedCloudSessionStatus::remember_enabled),
+    json::required("sessionIdPresent", &RememberedCloudSessionStatus::session_id_present),
+    json::required("expiresAt", &RememberedCloudSessionStatus::expires_at));
 
 } // namespace velmora

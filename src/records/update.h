@@ -42,7 +42,8 @@ struct PlatformUpdateAuthorityManifest {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformUpdateAuthorityManifest> = json::record("PlatformUpdateAuthorityManifest",
+inline constexpr auto json::schema<PlatformUpdateAuthorityManifest> = json::record(
+    "PlatformUpdateAuthorityManifest",
     json::required("schemaVersion", &PlatformUpdateAuthorityManifest::schema_version),
     json::required("currentVersion", &PlatformUpdateAuthorityManifest::current_version),
     json::required("latestVersion", &PlatformUpdateAuthorityManifest::latest_version),
@@ -84,18 +85,20 @@ struct PlatformUpdatePlanRequest {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformUpdatePlanRequest> =
-    json::record("PlatformUpdatePlanRequest", json::required("packagePath", &PlatformUpdatePlanRequest::package_path),
-        json::required("targetVersion", &PlatformUpdatePlanRequest::target_version),
-        json::required("expectedSha256", &PlatformUpdatePlanRequest::expected_sha256));
+inline constexpr auto json::schema<PlatformUpdatePlanRequest> = json::record(
+    "PlatformUpdatePlanRequest",
+    json::required("packagePath", &PlatformUpdatePlanRequest::package_path),
+    json::required("targetVersion", &PlatformUpdatePlanRequest::target_version),
+    json::required("expectedSha256", &PlatformUpdatePlanRequest::expected_sha256));
 
 struct PlatformUpdateChannelRequest {
     std::string channel;
 };
 
 template <>
-inline constexpr auto json::schema<PlatformUpdateChannelRequest> =
-    json::record("PlatformUpdateChannelRequest", json::required("channel", &PlatformUpdateChannelRequest::channel));
+inline constexpr auto json::schema<PlatformUpdateChannelRequest> = json::record(
+    "PlatformUpdateChannelRequest",
+    json::required("channel", &PlatformUpdateChannelRequest::channel));
 
 // The authority record as the page sees it: without the installer's address and signature.
 struct PlatformUpdateStatusView {
@@ -134,7 +137,8 @@ struct PlatformUpdateStatusView {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformUpdateStatusView> = json::record("PlatformUpdateStatusView",
+inline constexpr auto json::schema<PlatformUpdateStatusView> = json::record(
+    "PlatformUpdateStatusView",
     json::required("currentVersion", &PlatformUpdateStatusView::current_version),
     json::required("latestVersion", &PlatformUpdateStatusView::latest_version),
     json::required("channel", &PlatformUpdateStatusView::channel),
@@ -175,10 +179,11 @@ struct PlatformUpdateDiscoveryResult {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformUpdateDiscoveryResult> =
-    json::record("PlatformUpdateDiscoveryResult", json::required("status", &PlatformUpdateDiscoveryResult::status),
-        json::required("endpoint", &PlatformUpdateDiscoveryResult::endpoint),
-        json::required("authenticated", &PlatformUpdateDiscoveryResult::authenticated));
+inline constexpr auto json::schema<PlatformUpdateDiscoveryResult> = json::record(
+    "PlatformUpdateDiscoveryResult",
+    json::required("status", &PlatformUpdateDiscoveryResult::status),
+    json::required("endpoint", &PlatformUpdateDiscoveryResult::endpoint),
+    json::required("authenticated", &PlatformUpdateDiscoveryResult::authenticated));
 
 struct PlatformUpdateDownloadResult {
     PlatformUpdateStatusView status;
@@ -191,14 +196,15 @@ struct PlatformUpdateDownloadResult {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformUpdateDownloadResult> =
-    json::record("PlatformUpdateDownloadResult", json::required("status", &PlatformUpdateDownloadResult::status),
-        json::required("localPath", &PlatformUpdateDownloadResult::local_path),
-        json::required("bytesWritten", &PlatformUpdateDownloadResult::bytes_written),
-        json::required("sha256Verified", &PlatformUpdateDownloadResult::sha256_verified),
-        json::required("signatureMetadataValid", &PlatformUpdateDownloadResult::signature_metadata_valid),
-        json::required("signatureVerified", &PlatformUpdateDownloadResult::signature_verified),
-        json::required("reportPath", &PlatformUpdateDownloadResult::report_path));
+inline constexpr auto json::schema<PlatformUpdateDownloadResult> = json::record(
+    "PlatformUpdateDownloadResult",
+    json::required("status", &PlatformUpdateDownloadResult::status),
+    json::required("localPath", &PlatformUpdateDownloadResult::local_path),
+    json::required("bytesWritten", &PlatformUpdateDownloadResult::bytes_written),
+    json::required("sha256Verified", &PlatformUpdateDownloadResult::sha256_verified),
+    json::required("signatureMetadataValid", &PlatformUpdateDownloadResult::signature_metadata_valid),
+    json::required("signatureVerified", &PlatformUpdateDownloadResult::signature_verified),
+    json::required("reportPath", &PlatformUpdateDownloadResult::report_path));
 
 struct PlatformUpdateHandoffResult {
     bool launched = false;
@@ -209,11 +215,12 @@ struct PlatformUpdateHandoffResult {
 };
 
 template <>
-inline constexpr auto json::schema<PlatformUpdateHandoffResult> =
-    json::record("PlatformUpdateHandoffResult", json::required("launched", &PlatformUpdateHandoffResult::launched),
-        json::required("targetVersion", &PlatformUpdateHandoffResult::target_version),
-        json::required("installerPath", &PlatformUpdateHandoffResult::installer_path),
-        json::required("rollbackSnapshotPath", &PlatformUpdateHandoffResult::rollback_snapshot_path),
-        json::required("reportPath", &PlatformUpdateHandoffResult::report_path));
+inline constexpr auto json::schema<PlatformUpdateHandoffResult> = json::record(
+    "PlatformUpdateHandoffResult",
+    json::required("launched", &PlatformUpdateHandoffResult::launched),
+    json::required("targetVersion", &PlatformUpdateHandoffResult::target_version),
+    json::required("installerPath", &PlatformUpdateHandoffResult::installer_path),
+    json::required("rollbackSnapshotPath", &PlatformUpdateHandoffResult::rollback_snapshot_path),
+    json::required("reportPath", &PlatformUpdateHandoffResult::report_path));
 
 } // namespace velmora

@@ -18,10 +18,13 @@ struct DesktopWindowSettings {
 };
 
 template <>
-inline constexpr auto json::schema<DesktopWindowSettings> = json::record("DesktopWindowSettings",
+inline constexpr auto json::schema<DesktopWindowSettings> = json::record(
+    "DesktopWindowSettings",
     json::required("alwaysOnTop", &DesktopWindowSettings::always_on_top),
-    json::nullable("x", &DesktopWindowSettings::x), json::nullable("y", &DesktopWindowSettings::y),
-    json::nullable("width", &DesktopWindowSettings::width), json::nullable("height", &DesktopWindowSettings::height),
+    json::nullable("x", &DesktopWindowSettings::x),
+    json::nullable("y", &DesktopWindowSettings::y),
+    json::nullable("width", &DesktopWindowSettings::width),
+    json::nullable("height", &DesktopWindowSettings::height),
     json::required("maximized", &DesktopWindowSettings::maximized),
     json::defaulted("windowMode", &DesktopWindowSettings::window_mode));
 
@@ -35,8 +38,10 @@ struct LaunchRequest {
 };
 
 template <>
-inline constexpr auto json::schema<LaunchRequest> =
-    json::record("LaunchRequest", json::required("requested", &LaunchRequest::requested),
-        json::required("productId", &LaunchRequest::product_id), json::required("silent", &LaunchRequest::silent));
+inline constexpr auto json::schema<LaunchRequest> = json::record(
+    "LaunchRequest",
+    json::required("requested", &LaunchRequest::requested),
+    json::required("productId", &LaunchRequest::product_id),
+    json::required("silent", &LaunchRequest::silent));
 
 } // namespace velmora
