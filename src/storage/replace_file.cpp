@@ -1,5 +1,6 @@
 #include "storage/replace_file.h"
 
+#include "common/clock.h"
 #include "common/scope_exit.h"
 
 #include <mutex>
@@ -44,6 +45,11 @@ Result<> replace_file(const Path& path, std::string_view content, const ReplaceO
 Path temporary_sibling(const Path& path)
 {
     return Path(path) += ".tmp";
+}
+
+Result<> move_aside(const Path& path)
+{
+    return rename_path(path, Path(path).replace_extension(fmt::format("invalid-unix-{}.json", unix_time_secs())));
 }
 
 } // namespace velmora

@@ -19,4 +19,7 @@ Result<> replace_file(const Path& path, std::string_view content, const ReplaceO
 // Where the new content waits. Only a crash leaves it behind, and the next replacement clears it.
 Path temporary_sibling(const Path& path);
 
+// Keeps a damaged state file for whoever wants to look: "name.json" becomes "name.invalid-unix-<seconds>.json".
+Result<> move_aside(const Path& path);
+
 } // namespace velmora
