@@ -1,0 +1,81 @@
+#include "support/child_process.h"
+
+#include "support/results.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace velmora {
+namespace {
+
+struct Pipe {
+    File reader;
+    File writer;
+};
+
+Pipe open_pipe()
+{
+    int ends[2] = {};
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(os_error().text);
+    return {File(fdopen(ends[0], "r")), File(fdopen(ends[1], "w"))};
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const os::CommandLine& command)
+{
+    std::vector<char*> arguments;
+    for (const auto& argument : command)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+
+    auto input = open_pipe();
+    auto output = open_pipe();
+    id_ = fork();
+    if (id_ < 0)
+        throw std::runtime_error(os_error().text);
+    if (id_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(fileno(input.reader.stream()), STDIN_FILENO);
+        dup2(fileno(output.writer.stream()), STDOUT_FILENO);
+        execvp(arguments.front(), arguments.data());
+        _exit(127);
+    }
+    input_ = std::move(input.writer);
+    output_ = std::move(output.reader);
+}
+
+ChildProcess::~ChildProcess()
+{
+    signal(SIGTERM);
+    signal(SIGCONT);
+    waitpid(id_, nullptr, 0);
+}
+
+void ChildProcess::write(std::string_view text)
+{
+    must(input_->write(text));
+    std::fflush(input_->stream());
+}
+
+std::string ChildProcess::read_line()
+{
+    std::string line;
+    for (uint8_t byte = 0; must(output_->read({&byte, 1})) == 1; line += static_cast<char>(byte)) {
+        if (byte == '\n')
+            return line;
+    }
+    throw std::runtime_error("The child process ended without an answer.");
+}
+
+void ChildProcess::signal(int number) const
+{
+    kill(id_, number);
+}
+
+} // namespace velmora
