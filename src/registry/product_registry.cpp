@@ -62,17 +62,6 @@ ProductPackageState normalized(ProductPackageState registry)
     return registry;
 }
 
-Result<> move_aside(const Path& file, std::string_view fault)
-{
-    Path aside;
-    for (int number = 1; aside.empty() || path_exists(aside); ++number)
-        aside = Path(file).replace_extension(fmt::format("invalid-{}.json", number));
-    TRY(rename_path(file, aside));
-    best_effort(append_installation_log(programdata_root(),
-        fmt::format("The product registry was invalid ({}) and was moved to {}.", fault, path_text(aside))));
-    return {};
-}
-
 // Fails unless the file may be written over afterwards.
 Result<ProductPackageState> load_product_registry(const Path& file)
 {
@@ -82,9 +71,14 @@ Result<ProductPackageState> load_product_registry(const Path& file)
 
     const auto text = TRY(read_file(file));
     auto stored = is_utf8(text) ? json::parse<ProductPackageState>(text) : fail("stream did not contain valid UTF-8");
-    if (!stored)
-        TRY(move_aside(file, stored.error().text));
-    return normalized(std::move(stored).value_or(ProductPackageState()));
+    if (stored)
+        return normalized(*std::move(stored));
+
+    const auto aside = TRY(move_aside(file));
+    best_effort(append_installation_log(programdata_root(),
+        fmt::format(
+            "The product registry was invalid ({}) and was moved to {}.", stored.error().text, path_text(aside))));
+    return normalized({});
 }
 
 Result<> save_product_registry(const Path& file, const ProductPackageState& registry)

@@ -47,9 +47,14 @@ Path temporary_sibling(const Path& path)
     return Path(path) += ".tmp";
 }
 
-Result<> move_aside(const Path& path)
+Result<Path> move_aside(const Path& path)
 {
-    return rename_path(path, Path(path).replace_extension(fmt::format("invalid-unix-{}.json", unix_time_secs())));
+    const auto mark = fmt::format("invalid-unix-{}", unix_time_secs());
+    auto aside = Path(path).replace_extension(mark + ".json");
+    for (int number = 2; is_file(aside); ++number)
+        aside = Path(path).replace_extension(fmt::format("{}-{}.json", mark, number));
+    TRY(rename_path(path, aside));
+    return aside;
 }
 
 } // namespace velmora

@@ -20,6 +20,6 @@ Result<> replace_file(const Path& path, std::string_view content, const ReplaceO
 Path temporary_sibling(const Path& path);
 
 // Keeps a damaged state file for whoever wants to look: "name.json" becomes "name.invalid-unix-<seconds>.json".
-Result<> move_aside(const Path& path);
+Result<Path> move_aside(const Path& path);
 
 } // namespace velmora
