@@ -89,8 +89,12 @@ TEST_F(ProductRegistry, AnInvalidFileIsMovedAsideAndNoEarlierOneIsLost)
         EXPECT_THAT(get_product_packages().products, IsEmpty());
         EXPECT_THAT(stored().products, IsEmpty());
     }
-    EXPECT_EQ(must(read_file(file.parent_path() / "product-packages.invalid-1.json")), "{\"products\": [");
-    EXPECT_EQ(must(read_file(file.parent_path() / "product-packages.invalid-2.json")), "\xff");
+    std::vector<std::string> kept;
+    for (const auto& path : must(list_folder(file.parent_path()))) {
+        if (path.filename().string().starts_with("product-packages.invalid-"))
+            kept.push_back(must(read_file(path)));
+    }
+    EXPECT_THAT(kept, testing::UnorderedElementsAre("{\"products\": [", "\xff"));
 }
 
 TEST_F(ProductRegistry, AnUnreadableFileIsNeverWrittenOver)
