@@ -1,0 +1,46 @@
+// Runs a program against the local cloud, in a home folder of its own, and ends when the program does.
+//
+//   node run.js BUILD_FOLDER HOME_FOLDER PROGRAM [ARGUMENT…]
+
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdirSync } from 'node:fs';
+import { constants, homedir } from 'node:os';
+import { join } from 'node:path';
+import { LocalCloud } from './local-cloud.js';
+
+// XDG_RUNTIME_DIR stays: a shortcut opened from the file manager finds the running program there.
+const LEADS_ELSEWHERE = /^(XDG_(CONFIG|DATA|CACHE|STATE)_HOME|PROGRAMDATA|(https|all|no)_proxy)$/i;
+
+function environmentFor(home, cloud) {
+  return {
+    ...Object.fromEntries(Object.entries(process.env).filter(([name]) => !LEADS_ELSEWHERE.test(name))),
+    ...cloud.environment,
+    HOME: home,
+    XAUTHORITY: process.env.XAUTHORITY ?? join(homedir(), '.Xauthority'),
+    // Keeps the program out of the user's keyring.
+    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+  };
+}
+
+function printWelcome({ accounts }, home) {
+  console.log('\nThe local cloud is running. Sign in on the Cloud page with either account:\n');
+  for (const { username, password } of accounts) console.log(`    username: ${username}    password: ${password}`);
+  console.log(`\nThe passwords are new at every start. Shortcuts appear in ${join(home, 'Desktop')}.`);
+  console.log('Close the window or press Ctrl+C to stop.\n');
+}
+
+const [buildDir, home, program, ...args] = process.argv.slice(2);
+for (const folder of ['Desktop', 'Downloads']) mkdirSync(join(home, folder), { recursive: true });
+
+const cloud = await LocalCloud.start({ buildDir });
+try {
+  printWelcome(cloud, home);
+  // Without its standard output: the program's long banner would push the passwords off the screen.
+  const child = spawn(program, args, { env: environmentFor(home, cloud), stdio: ['ignore', 'ignore', 'inherit'] });
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => child.kill(signal));
+  const [status, signal] = await once(child, 'exit');
+  process.exitCode = status ?? 128 + constants.signals[signal];
+} finally {
+  await cloud.stop();
+}
