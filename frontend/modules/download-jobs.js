@@ -53,6 +53,7 @@ function restoreJobs() {
 }
 
 let jobs = restoreJobs();
+let jobsAdded = 0;
 
 function commit(job) {
   writeStoredJson(STORAGE_KEY, jobs);
@@ -77,7 +78,7 @@ export function findProductJob(product) {
 /** The new job takes the place of the product's earlier one. */
 export function addJob(product, release) {
   const job = {
-    id: `download-${crypto.randomUUID()}`,
+    id: `download-${Date.now()}-${++jobsAdded}`,
     productId: product.raw.id,
     productName: product.name,
     packageId: release.packageId,

@@ -1,0 +1,185 @@
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+import { fakeBridge, fakeStorage, importFreshModule, importModule } from './support/page.js';
+
+const storage = fakeStorage();
+const { installRelease, performDownloadAction } = await importModule('download-actions.js');
+const { getJobs, removeJobs } = await importModule('download-jobs.js');
+const { classifyError } = await importModule('error-recovery.js');
+const { findInstalledRecord, getOwnedProducts, loadPackageManager } = await importModule('package-manager.js');
+const { announce } = await importModule('page-events.js');
+
+const TOKEN = `qzd_${'ab'.repeat(32)}`;
+const release = (revision, version) => ({
+  packageId: `p${revision}`,
+  revision,
+  version,
+  packageFile: 'p.qzp',
+  sha256: 'a',
+});
+const MANIFEST = {
+  manifest: {
+    products: [{ id: 'live-zenthra', name: 'Zenlo', sku: 'Z', releases: [release(1, '1.10.0'), release(2, '1.9.0')] }],
+  },
+};
+
+// One bridge for all tests, as on a page: the pipeline subscribes to progress only once.
+const commands = {};
+const { calls, emit } = fakeBridge(commands);
+const callsOf = (name) => calls.filter(({ command }) => command === name).map(({ args }) => args);
+
+/** Makes a command wait. `called` gives its arguments; `resolve` and `reject` end it. */
+function hold(command) {
+  const held = {};
+  held.called = new Promise((called) => {
+    commands[command] = (args) => {
+      called(args);
+      return new Promise((resolve, reject) => Object.assign(held, { resolve, reject }));
+    };
+  });
+  return held;
+}
+
+beforeEach(async () => {
+  Object.assign(commands, {
+    get_product_packages: { products: [] },
+    load_cloud_product_manifest: MANIFEST,
+    create_package_download_session: { token: TOKEN, size: 1000, sha256: 'granted' },
+    download_secure_package: { localPath: '/cache/p.qzp', bytesWritten: 1000 },
+    verify_package_integrity: {},
+    install_protected_product_package: {},
+    record_product_download_failure: null,
+  });
+  removeJobs(() => true);
+  await loadPackageManager();
+  calls.length = 0;
+});
+
+test('error texts land in their classes', () => {
+  const cases = [
+    ['Download cancelled by user.', 'QZ-CANCELLED'],
+    ['Secure download session failed · HTTP 401 · server: Expired.', 'QZ-AUTH'],
+    ['The Cloud session is not authenticated.', 'QZ-AUTH'],
+    ['Cannot create Device Delivery Identity directory: Permission denied', 'QZ-DELIVERY-IDENTITY'],
+    ['Secure package gateway returned HTTP 403.', 'QZ-ACCESS'],
+    ['Secure package gateway returned HTTP 404.', 'QZ-RELEASE'],
+    ['Package integrity failed: SHA-256 mismatch. Expected a401f, calculated 404e.', 'QZ-INTEGRITY'],
+    ['Package stream exceeded the authorized size.', 'QZ-INTEGRITY'],
+    ['Secure download authorization timed out.', 'QZ-AUTH-TIMEOUT'],
+    ['Secure download session request failed: error sending request for url (https://x/)', 'QZ-NETWORK'],
+    ['Incomplete package transfer: expected 900 bytes, received 401 bytes.', 'QZ-NETWORK'],
+    ['Cannot install protected product package: No space left on device (os error 28)', 'QZ-STORAGE'],
+    ['Cannot commit protected product installation: Directory not empty', 'QZ-INSTALL'],
+    ['Something else.', 'QZ-UNKNOWN'],
+  ];
+  for (const [text, code] of cases) assert.equal(classifyError(text).code, code, text);
+});
+
+test('the technical text loses its secrets and its excess', () => {
+  const { technicalError } = classifyError(
+    `Authorization: Bearer s3cret, "password": "s3cret \\" s3cret", token=s3cret ${TOKEN} ${'x'.repeat(5000)}`,
+  );
+  assert.doesNotMatch(technicalError, /s3cret|qzd_/);
+  assert.equal(technicalError.length, 4000);
+});
+
+test('a failed phase is recorded under its name, and nothing runs after it', async () => {
+  const phases = {
+    authorization: 'create_package_download_session',
+    download: 'download_secure_package',
+    verification: 'verify_package_integrity',
+    installation: 'install_protected_product_package',
+  };
+  for (const [phase, command] of Object.entries(phases).reverse()) {
+    commands[command] = () => Promise.reject(`network down ${TOKEN}`);
+    await assert.rejects(performDownloadAction('customer-download', '', { productId: 'zenlo' }), /connection/);
+    const failure = { productId: 'live-zenthra', packageId: 'p1', revision: 1, phase, errorCode: 'QZ-NETWORK' };
+    assert.deepEqual(calls.at(-1).args, { ...failure, technicalError: 'network down [REDACTED]' });
+    assert.equal(calls.at(-2).command, command);
+  }
+  assert.equal(getJobs().length, 1);
+});
+
+test('a cancel that overtakes the download is repeated, and is no failure', async () => {
+  const transfer = hold('download_secure_package');
+  commands.cancel_secure_package_download = () => {
+    if (callsOf('cancel_secure_package_download').length < 2) return false;
+    transfer.reject('Download cancelled by user.');
+    return true;
+  };
+  const installing = installRelease('zenlo');
+  const { jobId } = await transfer.called;
+  await performDownloadAction('cancel', jobId);
+  assert.equal((await installing).state, 'cancelled');
+  assert.deepEqual(callsOf('record_product_download_failure'), []);
+});
+
+test('a cancel need not wait for the cloud, and its late grant starts nothing', async () => {
+  const authorization = hold('create_package_download_session');
+  const installing = installRelease('zenlo');
+  await authorization.called;
+  await performDownloadAction('cancel', getJobs()[0].id);
+  authorization.resolve({ token: TOKEN });
+  assert.equal((await installing).state, 'cancelled');
+  assert.deepEqual(callsOf('download_secure_package'), []);
+});
+
+test('a running job follows its own progress, excludes rivals, stores no token and comes back paused', async () => {
+  const transfer = hold('download_secure_package');
+  const installing = installRelease('zenlo');
+  const { jobId } = await transfer.called;
+  emit('qz-download-progress', { jobId, downloadedBytes: 500, totalBytes: 1000, progress: 50 });
+  emit('qz-download-progress', { jobId: 'other', downloadedBytes: 900, totalBytes: 1000, progress: 90 });
+  assert.equal(getJobs()[0].downloadedBytes, 500);
+
+  await assert.rejects(installRelease('zenlo', 'p2'), /Another release/);
+  const again = installRelease('zenlo', 'p1');
+
+  const [[key, stored]] = storage;
+  assert.ok(!stored.includes(TOKEN));
+  storage.set(key, JSON.stringify([null, { id: 7 }, ...JSON.parse(stored)]));
+  const restarted = await importFreshModule('download-jobs.js');
+  assert.deepEqual(
+    restarted.getJobs().map(({ id, state }) => [id, state]),
+    [[jobId, 'paused']],
+  );
+
+  transfer.resolve({ localPath: '/cache/p.qzp', bytesWritten: 1000 });
+  assert.equal(await again, await installing);
+  assert.deepEqual(
+    callsOf('verify_package_integrity').map((args) => args.expectedSha256),
+    ['granted'],
+  );
+});
+
+test('an older version needs consent, whatever its revision and under whichever id it is installed', async () => {
+  commands.get_product_packages = { products: [{ id: 'zenlo', installed: true, ...release(1, '1.10.0') }] };
+  await loadPackageManager();
+  assert.ok(findInstalledRecord(getOwnedProducts()[0]));
+
+  window.confirm = () => false;
+  assert.equal(await installRelease('live-zenthra', 'p2'), null);
+  assert.equal((await installRelease('live-zenthra', 'p1')).state, 'installed');
+  window.confirm = () => true;
+  assert.equal((await installRelease('live-zenthra', 'p2')).state, 'installed');
+});
+
+test('unknown actions and jobs are refused', async () => {
+  await assert.rejects(performDownloadAction('constructor'), { message: 'Unknown download action: constructor' });
+  await assert.rejects(performDownloadAction('pause', 'gone'), { message: 'Download job not found.' });
+});
+
+test('loading fails only when both halves do, and a sign-out discards a manifest on its way', async () => {
+  const manifest = hold('load_cloud_product_manifest');
+  const loading = loadPackageManager();
+  await manifest.called;
+  announce('qz:auth-state', null);
+  manifest.resolve(MANIFEST);
+  await loading;
+  assert.deepEqual(getOwnedProducts(), []);
+
+  commands.load_cloud_product_manifest = () => Promise.reject('offline');
+  await loadPackageManager();
+  commands.get_product_packages = () => Promise.reject('broken');
+  await assert.rejects(loadPackageManager(), /offline/);
+});
