@@ -81,8 +81,7 @@ struct PackageReleaseEntry {
     std::string file_status;
     std::string release_status;
     ReleaseSignature signature;
-    bool platform_supported = false;       // In memory only: the validation sets it.
-    bool compatible_with_platform = false; // Has no key: the validation works it out.
+    bool platform_supported = false; // In memory only: the validation sets it.
 
     bool operator==(const PackageReleaseEntry&) const = default;
 };
