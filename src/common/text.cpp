@@ -150,6 +150,13 @@ std::string_view first_characters(std::string_view text, size_t count)
 
 bool is_utf8(std::string_view text)
 {
+    // Nearly all text is ASCII, and a loop without an exit is one that the compiler vectorises.
+    uint8_t all_bits = 0;
+    for (const char byte : text)
+        all_bits |= static_cast<uint8_t>(byte);
+    if (all_bits < 0x80)
+        return true;
+
     for (size_t at = 0; at < text.size();) {
         if (static_cast<uint8_t>(text[at]) < 0x80) {
             ++at;
