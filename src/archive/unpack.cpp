@@ -34,14 +34,15 @@ Result<> check_limits(const ZipReader& archive)
 
 Result<> unpack_entry(ZipReader& archive, const ZipEntry& entry, const Path& target)
 {
-    const auto step = "Cannot write product file " + entry.name;
+    // The page sorts errors by their words, so a name such as "session.js" must stay out of them.
+    constexpr std::string_view STEP = "Cannot write product file";
     if (entry.is_folder())
-        return make_folders(target).context("{}", step);
+        return make_folders(target).context(STEP);
 
-    TRY(make_folders(target.parent_path()).context("{}", step));
-    auto file = TRY(File::create_new(target).context("{}", step));
-    TRY(archive.read(entry, [&](ByteView piece) { return file.write(piece).context("{}", step); }));
-    return file.close().context("{}", step);
+    TRY(make_folders(target.parent_path()).context(STEP));
+    auto file = TRY(File::create_new(target).context(STEP));
+    TRY(archive.read(entry, [&](ByteView piece) { return file.write(piece).context(STEP); }));
+    return file.close().context(STEP);
 }
 
 } // namespace

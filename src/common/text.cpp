@@ -140,6 +140,19 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     return replaced.append(text);
 }
 
+std::string without_control_characters(std::string_view text)
+{
+    std::string kept;
+    for (const char c : text) {
+        // U+0080 to U+009F are 0xc2 followed by the code point.
+        if (kept.ends_with('\xc2') && is_utf8_continuation(c) && static_cast<unsigned char>(c) < 0xa0)
+            kept.pop_back();
+        else if (!is_ascii_control(c))
+            kept += c;
+    }
+    return kept;
+}
+
 std::string_view first_characters(std::string_view text, size_t count)
 {
     size_t end = 0;

@@ -72,6 +72,9 @@ std::string join(const auto& pieces, std::string_view separator)
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
+// Drops U+0000 to U+001F and U+007F to U+009F.
+std::string without_control_characters(std::string_view text);
+
 // At most `count` characters from the front; a character is never cut in two.
 std::string_view first_characters(std::string_view text, size_t count);
 

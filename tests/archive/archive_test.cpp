@@ -70,7 +70,7 @@ TEST_F(Archive, ARefusedUnpackingLeavesNothing)
             "Symbolic links are not permitted inside product packages."},
         {{{"good", "x"}}, "Repeated product package path was rejected: good"},
         {{{"./good", "x"}}, "Repeated product package path was rejected: ./good"},
-        {{{"good/below", "x"}}, "Cannot write product file good/below: "},
+        {{{"good/below", "x"}}, "Cannot write product file: "},
         {{{.name = "a", .declared_size = GIB}, {.name = "b", .declared_size = GIB}}, too_large},
         {{{.name = "liar", .content = std::string(4 * MIB, 0), .deflated = true, .declared_size = 10}}, too_large},
         {{{.name = "short", .content = "x", .deflated = true, .declared_size = 10}}, "Cannot read package entry short"},

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "archive/zip_reader.h"
+#include "packages/envelope.h"
+
+#include <optional>
+
+namespace velmora {
+
+enum class PayloadCheck {
+    Skip,   // Learns quickly what the signed contract says. Proves nothing about the payload.
+    Stream, // In constant memory.
+    Keep,   // Holds the very bytes that were checked, for decryption.
+};
+
+// One pass over a package. A failed check is listed and the pass goes on, so that the report names every fault.
+struct Examination {
+    ZipReader archive;
+    PayloadCheck payload_check = PayloadCheck::Stream;
+
+    ProtectedPackageInspection report;
+    std::optional<Envelope> envelope; // Of the current generation.
+    std::string native_module_sha256; // Of the first.
+    std::optional<SecretBuffer> payload;
+
+    // Whether the step succeeded. Lists its error otherwise.
+    template <typename T>
+    bool passed(const Result<T>& step)
+    {
+        if (!step)
+            report.errors.push_back(step.error().text);
+        return step.has_value();
+    }
+
+    bool require(bool condition, std::string fault);
+
+    // What both generations have in common.
+    void check_entries();
+    void check_identity();
+    void check_payload(std::string_view expected_sha256, std::string_view magic, uint64_t minimum_size);
+    bool check_signature(std::string_view subject, std::string_view message, std::string_view signature_hex);
+
+    Result<ZipEntry> find_entry(std::string_view name, uint64_t size_limit) const;
+    Result<std::string> read_document(std::string_view name);
+    // Shows each piece to the sink, if there is one, on its way into the digest.
+    Result<std::string> hash_entry(const ZipEntry& entry, const ZipReader::Sink& sink = {});
+};
+
+// Room for the largest product that may be unpacked, with the overhead of its archive.
+inline constexpr uint64_t MAX_PAYLOAD_SIZE = 2 * GIB + 64 * MIB;
+
+} // namespace velmora
