@@ -177,6 +177,14 @@ Result<> rename_path(const Path& from, const Path& to)
     return outcome(code);
 }
 
+Result<> copy_over(const Path& from, const Path& to)
+{
+    TRY(remove_if_present(to));
+    std::error_code code;
+    fs::copy_file(from, to, code);
+    return outcome(code);
+}
+
 Result<> remove_if_present(const Path& file)
 {
     std::error_code code;

@@ -63,7 +63,8 @@ Result<std::vector<Path>> list_folder(const Path& folder); // Sorted.
 
 Result<> make_folders(const Path& folder);
 Result<> rename_path(const Path& from, const Path& to);
-Result<> remove_if_present(const Path& file); // Refuses a folder.
-Result<> remove_tree(const Path& path);       // Removes links, never what they lead to.
+Result<> copy_over(const Path& from, const Path& to); // With its permissions, as a new file.
+Result<> remove_if_present(const Path& file);         // Refuses a folder.
+Result<> remove_tree(const Path& path);               // Removes links, never what they lead to.
 
 } // namespace velmora

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "host/app.h"
+#include "records/update.h"
+
+namespace velmora {
+
+// Step 2, on a worker thread, after a discovery that found a newer release. Streams its installer into the staging
+// folder, where it gets its name only once size, digest and signature have held. One download runs at a time.
+Result<PlatformUpdateDownloadResult> download_platform_update(host::App& app, const std::string& job_id);
+
+// Whether such a download was running. Does not wait for it to stop.
+Result<bool> cancel_platform_update_download(std::string_view job_id);
+
+} // namespace velmora

@@ -1,0 +1,136 @@
+#include "update/handoff.h"
+
+#include "common/clock.h"
+#include "common/scope_exit.h"
+#include "common/text.h"
+#include "crypto/sha256.h"
+#include "os/folders.h"
+#include "os/process.h"
+#include "storage/logs.h"
+#include "storage/replace_file.h"
+#include "update/authority.h"
+#include "update/handoff_script.h"
+#include "update/paths.h"
+#include "update/plan.h"
+#include "update/signature.h"
+#include "update/version_order.h"
+
+namespace velmora {
+namespace {
+
+using Record = UpdateAuthority::Record;
+
+Result<Path> staged_installer(const Record& record)
+{
+    if (record.state != STATE_READY || !record.sha256_verified || !record.signature_verified)
+        return fail("The Platform update must be downloaded and fully verified before installation.");
+    if (!is_newer_than_running_platform(record.latest_version))
+        return fail("The staged installer is not newer than the running Platform.");
+    Path installer = trim(record.staged_path);
+    if (!is_file(installer))
+        return fail("The verified Platform installer is no longer available.");
+    return installer;
+}
+
+Result<> verify_again(const Path& installer, const Record& record)
+{
+    // First close the folder, which may have been opened since the download: what is checked now is what will run.
+    TRY(os::make_private_folder(platform_update_staging_path())
+            .context("Cannot create Platform update staging directory"));
+    if (TRY(sha256_file_hex(installer)) != ascii_lower(record.installer_sha256))
+        return fail("The staged installer changed after download. SHA-256 verification failed.");
+    const auto content = TRY(read_file(installer).context("Cannot read the verified Platform installer"));
+    return verify_platform_update_signature(bytes_of(content), record.signature, record.signing_key_id);
+}
+
+Result<Path> take_snapshot(const Path& executable)
+{
+    // The script may put the snapshot back as administrator, so it is guarded like the installer.
+    TRY(os::make_private_folder(platform_rollback_path()).context("Cannot create the rollback snapshot directory"));
+    auto snapshot = platform_rollback_path() / executable.filename();
+    TRY(copy_over(executable, snapshot).context("Cannot snapshot the current Platform executable"));
+    return snapshot;
+}
+
+Result<HandoffValues> prepare_handoff(const Record& record)
+{
+    const auto installer = TRY(staged_installer(record));
+    TRY(verify_again(installer, record));
+    const auto executable = TRY(os::current_executable().context("Cannot resolve the running Platform executable"));
+    const auto snapshot = TRY(take_snapshot(executable));
+    return HandoffValues{
+        .process_id = os::current_process_id(),
+        .installer = installer,
+        .current_executable = executable,
+        .snapshot = snapshot,
+        .report = platform_install_report_path(),
+        .target_version = record.latest_version,
+    };
+}
+
+Result<> write_handoff_plan(const HandoffValues& handoff, const Record& record)
+{
+    const json::Object plan = {
+        {"schemaVersion", 2},
+        {"state", "installer_handoff"},
+        {"targetVersion", handoff.target_version},
+        {"installerPath", path_text(handoff.installer)},
+        {"installerSha256", ascii_lower(record.installer_sha256)},
+        {"signingKeyId", record.signing_key_id},
+        {"currentExecutable", path_text(handoff.current_executable)},
+        {"rollbackSnapshotPath", path_text(handoff.snapshot)},
+        {"preserveDirectories", json::Array{"Products", "Registry", "Backups", "Logs", "ProtectedRuntime"}},
+    };
+    return write_pending_plan(plan).context("Cannot write the pending update plan");
+}
+
+Result<Path> write_script(const HandoffValues& handoff)
+{
+    const auto script = make_handoff_script(os::script_language(), handoff);
+    auto path = platform_update_folder() / script.file_name;
+    TRY(replace_file(path, script.text, {.access = os::Access::OwnerOnly})
+            .context("Cannot create the verified installer handoff script"));
+    return path;
+}
+
+Result<> hand_off(const HandoffValues& handoff, UpdateAuthority& authority)
+{
+    TRY(write_handoff_plan(handoff, *authority));
+    // Or the next start would blame an installer that never ran.
+    ScopeExit withdraw([&] {
+        best_effort(remove_pending_plan());
+        authority->state = STATE_READY;
+        best_effort(authority.save());
+    });
+    const auto script = TRY(write_script(handoff));
+
+    authority->state = STATE_INSTALLING;
+    authority->checked_at = unix_timestamp_label();
+    authority->last_error.clear();
+    TRY(authority.save().context("Cannot save Platform installer handoff state"));
+    TRY(os::start_script(script).context("Cannot launch the Platform update handoff process"));
+    withdraw.dismiss();
+    return {};
+}
+
+} // namespace
+
+Result<PlatformUpdateHandoffResult> install_platform_update(host::App& app)
+{
+    auto authority = TRY(load_platform_update_authority());
+    const auto handoff = TRY(prepare_handoff(*authority));
+    TRY(hand_off(handoff, authority));
+    best_effort(append_installation_log(programdata_root(),
+        fmt::format("M4.3 verified Platform installer handoff started for version {}.", handoff.target_version)));
+
+    app.exit(0);
+    return PlatformUpdateHandoffResult{
+        .launched = true,
+        .target_version = handoff.target_version,
+        .installer_path = path_text(handoff.installer),
+        .rollback_snapshot_path = path_text(handoff.snapshot),
+        .report_path = path_text(handoff.report),
+    };
+}
+
+} // namespace velmora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "records/installation.h"
+#include "records/update.h"
+
+// The pending plan tells the next start that an update was set in motion, and for which version.
+namespace velmora {
+
+// Adds the running version and the time to these members, and replaces any earlier plan. The error is the bare cause.
+Result<> write_pending_plan(json::Object plan);
+Result<> remove_pending_plan();
+
+// For an installer that the customer has on this computer and will run by hand.
+Result<PlatformInstallationStatus> prepare_platform_update(const PlatformUpdatePlanRequest& request);
+
+Result<PlatformInstallationStatus> cancel_platform_update();
+
+} // namespace velmora

@@ -1,0 +1,85 @@
+#!/bin/sh
+# Installs a verified Platform update once the Platform has ended, reports the outcome and starts the Platform again.
+# No failure stops the script: whatever happens, the customer gets the Platform back if it is there.
+
+parent_pid='{PID}'
+installer='{INSTALLER}'
+current_exe='{CURRENT_EXE}'
+backup_exe='{BACKUP_EXE}'
+report_path='{REPORT_PATH}'
+target_version='{TARGET_VERSION}'
+
+now() {
+    date -u +%Y-%m-%dT%H:%M:%S.%7NZ
+}
+
+json_string() {
+    printf %s "$1" | od -An -v -tu1 | LC_ALL=C awk '
+        BEGIN { printf "\"" }
+        { for (i = 1; i <= NF; i++) printf(($i < 32 || $i == 34 || $i == 92) ? "\\u%04x" : "%c", $i + 0) }
+        END { printf "\"" }'
+}
+
+# `kill -0` would also wait for a process that has ended but that nobody has collected yet.
+parent_is_running() {
+    grep -qs '^State:[[:space:]]*[^ZX[:space:]]' /proc/"$parent_pid"/task/*/status
+}
+
+# Decided before the installer runs, since it may remove the folder.
+if [ -w "${current_exe%/*}/" ]; then
+    with_write_access() { "$@"; }
+else
+    with_write_access() { pkexec "$@"; }
+fi
+
+exception() {
+    status=INSTALLER_EXCEPTION exit_code=-1 error=$1
+}
+
+run_installer() {
+    if ! problem=$(chmod u+x -- "$installer" 2>&1); then
+        exception "$problem"
+        return
+    fi
+    with_write_access "$installer" /S
+    exit_code=$?
+    case $exit_code in
+    0) status=INSTALLER_COMPLETED ;;
+    # How both the shell and pkexec say that the command never ran.
+    126 | 127) exception "The installer could not be started, or approval was not given (code $exit_code)." ;;
+    *) status=INSTALLER_FAILED ;;
+    esac
+}
+
+restore_missing_executable() {
+    if [ ! -e "$current_exe" ] && [ -e "$backup_exe" ]; then
+        problem=$(with_write_access install -D -m 755 -- "$backup_exe" "$current_exe" 2>&1) ||
+            exception "Cannot restore the rollback snapshot: $problem"
+    fi
+}
+
+report() {
+    printf '{\n  "schemaVersion": 1,\n  "status": "%s",\n  "exitCode": %s,\n' "$status" "$exit_code"
+    if [ "$status" = INSTALLER_EXCEPTION ]; then
+        printf '  "error": %s,\n' "$(json_string "$error")"
+    fi
+    printf '  "startedAt": "%s",\n  "completedAt": "%s",\n' "$started_at" "$(now)"
+    printf '  "targetVersion": %s,\n  "rollbackUsed": %s\n}\n' "$(json_string "$target_version")" "$rollback_used"
+}
+
+started_at=$(now)
+while parent_is_running; do
+    sleep 0.1
+done
+
+run_installer
+rollback_used=false
+if [ "$status" != INSTALLER_COMPLETED ]; then
+    rollback_used=true
+    restore_missing_executable
+fi
+report >"$report_path"
+
+if [ -e "$current_exe" ]; then
+    exec "$current_exe"
+fi

@@ -1,0 +1,162 @@
+#include "update/handoff_script.h"
+
+#include "common/text.h"
+#include "os/files.h"
+#include "os/process.h"
+#include "support/child_process.h"
+#include "update_fixture.h"
+
+#include <future>
+
+namespace velmora {
+namespace {
+
+using os::ScriptLanguage;
+
+TEST(PowerShellScript, DoublesEveryKindOfSingleQuoteAndNothingElse)
+{
+    const auto script = make_handoff_script(ScriptLanguage::PowerShell,
+        {42, R"(C:\It's\$(calc).exe)", "‘’‚‛\"{BACKUP_EXE}", "bad\xff", "report.json", "3'; calc; '"});
+
+    EXPECT_EQ(script.file_name, "run-verified-platform-update.ps1");
+    EXPECT_THAT(script.text, StartsWith(R"($ErrorActionPreference = 'Stop'
+$parentPid = 42
+$installer = 'C:\It''s\$(calc).exe'
+$currentExe = '‘‘’’‚‚‛‛"{BACKUP_EXE}'
+$backupExe = 'bad�'
+$reportPath = 'report.json'
+)"));
+    EXPECT_THAT(script.text, EndsWith("{ Start-Process -FilePath $currentExe }\n"));
+    const auto lines = split_lines(script.text);
+    EXPECT_EQ(lines.size(), 23U);
+    EXPECT_THAT(lines, testing::Contains(HasSubstr("; targetVersion='3''; calc; '''; ")).Times(3));
+}
+
+// The real shell runs the real script. Installer and Platform are scripts that note what happened to them.
+class ShellScript : public Sandbox {
+protected:
+    // Every value that reaches the script holds this.
+    static constexpr std::string_view HOSTILE = "'\"; touch pwned; $(touch pwned) `touch pwned`\n\\ %s é {PID} '";
+
+    ShellScript()
+    {
+        set_environment("PLATFORM", values.current_executable.string());
+        put_program(values.current_executable, note("platform started"));
+        put_program(values.snapshot, note("snapshot started"));
+    }
+
+    static std::string note(std::string_view text) { return fmt::format("echo \"{}\" >>\"$HOME/notes\"\n", text); }
+
+    static void put_program(const Path& path, const std::string& script)
+    {
+        put_file(path, "#!/bin/sh\n" + script);
+        must(os::make_executable(path));
+    }
+
+    void put_installer(const std::string& script) const
+    {
+        put_file(values.installer, "#!/bin/sh\n" + note("installer $*") + script);
+    }
+
+    // Gives the notes.
+    std::string run() const
+    {
+        const auto script = make_handoff_script(ScriptLanguage::PosixShell, values);
+        put_file(home() / script.file_name, script.text);
+        must(os::run_and_capture({"env", "-C", home(), "sh", std::string(script.file_name)}));
+        EXPECT_FALSE(path_exists(home() / "pwned"));
+        return read_file(home() / "notes").value_or("");
+    }
+
+    std::string outcome() const
+    {
+        const auto report = read_json(values.report);
+        EXPECT_EQ(report["targetVersion"], values.target_version);
+        return json::compact(json::Array{report["status"], report["exitCode"], report["rollbackUsed"]});
+    }
+
+    const Path folder = home() / HOSTILE;
+    HandoffValues values{
+        .process_id = std::numeric_limits<int>::max(),
+        .installer = folder / "setup.exe",
+        .current_executable = folder / "bin/platform",
+        .snapshot = folder / "snapshot",
+        .report = folder / "report.json",
+        .target_version = fmt::format("3.0.0-{}\t\x01\n", HOSTILE),
+    };
+};
+
+TEST_F(ShellScript, InstallsReportsAndStartsThePlatformAgain)
+{
+    put_installer("");
+    EXPECT_EQ(run(), "installer /S\nplatform started\n");
+    EXPECT_EQ(outcome(), R"(["INSTALLER_COMPLETED",0,false])");
+    EXPECT_THAT(must(read_file(values.report)),
+        testing::ContainsRegex(R"("exitCode": 0,\s+"startedAt": "[-0-9]{10}T[:0-9]{8}\.[0-9]{7}Z",\s+"completedAt")"));
+}
+
+TEST_F(ShellScript, WaitsUntilThePlatformHasEndedEvenIfNobodyCollectsIt)
+{
+    ChildProcess platform({"sh", "-c", "echo $$; read -r _; " + note("platform ended")});
+    values.process_id = parse_integer<int>(platform.read_line()).value();
+    put_installer("");
+    provide_program("sleep", R"(touch "$HOME/waiting")");
+
+    auto notes = std::async(std::launch::async, [&] { return run(); });
+    EXPECT_TRUE(eventually([&] { return path_exists(home() / "waiting"); }));
+    platform.close_input();
+    EXPECT_EQ(notes.get(), "platform ended\ninstaller /S\nplatform started\n");
+}
+
+TEST_F(ShellScript, KeepsAnExecutableThatAFailedInstallerLeftInPlace)
+{
+    put_installer("exit 3");
+    EXPECT_EQ(run(), "installer /S\nplatform started\n");
+    EXPECT_EQ(outcome(), R"(["INSTALLER_FAILED",3,true])");
+}
+
+TEST_F(ShellScript, RestoresAnExecutableThatAFailedInstallerRemovedWithItsFolder)
+{
+    put_installer(R"(rm -r "${PLATFORM%/*}"; exit 1)");
+    EXPECT_EQ(run(), "installer /S\nsnapshot started\n");
+    EXPECT_EQ(outcome(), R"(["INSTALLER_FAILED",1,true])");
+}
+
+TEST_F(ShellScript, ReportsAnInstallerThatCannotBeStarted)
+{
+    EXPECT_EQ(run(), "platform started\n");
+    EXPECT_EQ(outcome(), R"(["INSTALLER_EXCEPTION",-1,true])");
+    EXPECT_THAT(read_json(values.report)["error"].as_string().value(), HasSubstr("setup.exe"));
+}
+
+TEST_F(ShellScript, AsksForApprovalWhereTheUserCannotWrite)
+{
+    // Not even root can write to a folder that is not there.
+    must(remove_tree(values.current_executable.parent_path()));
+    put_installer("exit 1");
+
+    provide_program("pkexec", "exit 126");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(outcome(), R"(["INSTALLER_EXCEPTION",-1,true])");
+
+    provide_program("pkexec", note("approved") + R"(exec "$@")");
+    EXPECT_EQ(run(), "approved\ninstaller /S\napproved\nsnapshot started\n");
+}
+
+TEST_F(ShellScript, StartsThePlatformWhenTheReportCannotBeWritten)
+{
+    must(make_folders(values.report));
+    put_installer("");
+    EXPECT_EQ(run(), "installer /S\nplatform started\n");
+}
+
+TEST_F(ShellScript, StartsWhatIsThereWhenTheRestoreFails)
+{
+    put_installer(R"(mv "$PLATFORM" "$HOME/aside"; exit 1)");
+    provide_program("install", R"(mv "$HOME/aside" "$PLATFORM"; echo Input/output error >&2; exit 1)");
+    EXPECT_EQ(run(), "installer /S\nplatform started\n");
+    EXPECT_EQ(read_json(values.report)["error"], "Cannot restore the rollback snapshot: Input/output error");
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,107 @@
+#include "update/handoff.h"
+
+#include "crypto/sha256.h"
+#include "os/folders.h"
+#include "update/download.h"
+#include "update/reconcile.h"
+#include "update_fixture.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Handoff : public UpdateWithCloud {
+protected:
+    // The real shell would wait for this test's end, and then start the test program again.
+    Handoff() { provide_program("sh", R"(printf %s "$*" >"$HOME/started")"); }
+
+    void stage()
+    {
+        publish_and_discover();
+        must(download_platform_update(app, "job"));
+    }
+
+    const Path script = platform_update_folder() / "run-verified-platform-update.sh";
+};
+
+TEST_F(Handoff, LeavesSnapshotPlanAndScriptBehindAndEndsTheApplication)
+{
+    stage();
+    const auto executable = must(os::current_executable());
+    const auto snapshot = platform_update_folder() / "Rollback/2-7-24" / executable.filename();
+    for (const auto& earlier : {snapshot, script})
+        put_file(earlier, "earlier");
+    for (const auto& opened : {installer.parent_path(), script})
+        fs::permissions(opened, fs::perms::all);
+
+    const auto result = must(install_platform_update(app));
+    EXPECT_EQ(app.exit_status(), 0);
+    EXPECT_TRUE(eventually([&] { return read_file(home() / "started") == script.string(); }));
+    EXPECT_EQ(result.rollback_snapshot_path, snapshot);
+    EXPECT_EQ(must(size_of_file(snapshot)), must(size_of_file(executable)));
+    EXPECT_EQ(stored_record().state, "installing");
+    EXPECT_EQ(mode_of(installer.parent_path()), 0700U);
+    EXPECT_EQ(mode_of(script), 0600U);
+
+    const auto plan = read_json(plan_path());
+    EXPECT_EQ(plan,
+        (json::Object{{"schemaVersion", 2}, {"state", "installer_handoff"}, {"targetVersion", "3.0.0"},
+            {"currentVersion", PLATFORM_VERSION}, {"currentExecutable", executable.string()},
+            {"installerPath", installer.string()}, {"installerSha256", sha256_hex(INSTALLER_TEXT)},
+            {"rollbackSnapshotPath", snapshot.string()}, {"signingKeyId", UPDATE_KEY_IDS[0]},
+            {"preparedAt", plan["preparedAt"]},
+            {"preserveDirectories", json::Array{"Products", "Registry", "Backups", "Logs", "ProtectedRuntime"}}}));
+}
+
+TEST_F(Handoff, RunsNothingThatItCannotProveAgain)
+{
+    constexpr auto NOT_VERIFIED = "The Platform update must be downloaded and fully verified before installation.";
+    const std::pair<std::function<void(UpdateRecord&)>, const char*> cases[] = {
+        {[](auto& record) { record.state = "update_available"; }, NOT_VERIFIED},
+        {[](auto& record) { record.sha256_verified = false; }, NOT_VERIFIED},
+        {[](auto& record) { record.signature_verified = false; }, NOT_VERIFIED},
+        {[](auto& record) { record.latest_version = PLATFORM_VERSION; },
+            "The staged installer is not newer than the running Platform."},
+        {[&](auto&) { must(remove_if_present(installer)); }, "The verified Platform installer is no longer available."},
+        {[&](auto&) { put_file(installer, "swapped"); },
+            "The staged installer changed after download. SHA-256 verification failed."},
+        {[&](auto& record) {
+             put_file(installer, "swapped");
+             record.installer_sha256 = sha256_hex("swapped");
+         },
+            "Platform update Ed25519 signature verification failed."},
+        {[](auto& record) { record.signing_key_id = "stranger"; },
+            "Platform update signing key ID is not trusted: stranger"},
+    };
+    for (const auto& [tamper, error] : cases) {
+        stage();
+        edit_record(tamper);
+        EXPECT_EQ(error_of(install_platform_update(app)), error);
+    }
+    EXPECT_FALSE(path_exists(script) || path_exists(plan_path()) || path_exists(platform_rollback_path()));
+    EXPECT_EQ(app.exit_status(), std::nullopt);
+}
+
+TEST_F(Handoff, IsWithdrawnWhenTheScriptCannotBeWrittenOrStarted)
+{
+    const auto expect_withdrawn = [&](std::string_view error) {
+        EXPECT_THAT(error_of(install_platform_update(app)), StartsWith(error));
+        EXPECT_EQ(app.exit_status(), std::nullopt);
+        EXPECT_FALSE(path_exists(plan_path()));
+        must(reconcile_pending_platform_update());
+        EXPECT_EQ(update_status().state, "ready");
+        EXPECT_EQ(update_status().last_error, "");
+    };
+    stage();
+
+    must(make_folders(script));
+    expect_withdrawn("Cannot create the verified installer handoff script: ");
+
+    must(remove_tree(script));
+    set_environment("PATH", (home() / "nowhere").string());
+    expect_withdrawn("Cannot launch the Platform update handoff process: ");
+}
+
+} // namespace
+} // namespace velmora

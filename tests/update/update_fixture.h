@@ -1,0 +1,38 @@
+#pragma once
+
+#include "records/update.h"
+#include "support/headless_app.h"
+#include "support/local_cloud.h"
+#include "update/paths.h"
+#include "update/status.h"
+
+namespace velmora {
+
+inline constexpr std::string_view CATALOG_ROUTE = "api.publicPlatformReleaseCatalog";
+
+using UpdateRecord = PlatformUpdateAuthorityManifest;
+
+PlatformUpdateStatusView update_status();
+// As it lies on disk: unlike a status request, this derives nothing.
+UpdateRecord stored_record();
+void edit_record(const std::function<void(UpdateRecord&)>& edit);
+
+json::Value read_json(const Path& path);
+Path plan_path();
+std::string installation_log();
+
+class UpdateWithCloud : public CloudSandbox {
+protected:
+    static constexpr std::string_view INSTALLER_TEXT = "#!/bin/sh\necho installing\n";
+
+    UpdateWithCloud();
+
+    // Version 3.0.0 as "setup.exe", unless the options say otherwise.
+    json::Value publish(json::Object options = {});
+    json::Value publish_and_discover(json::Object options = {});
+
+    const Path installer = platform_update_staging_path() / "setup.exe";
+    HeadlessApp app;
+};
+
+} // namespace velmora
