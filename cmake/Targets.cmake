@@ -45,3 +45,21 @@ function(velmora_embed_text target file constant)
     configure_file("${PROJECT_SOURCE_DIR}/cmake/embedded_text.h.in" "embedded/${name}.h" @ONLY)
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
+
+# Compiles the files under FOLDER that match PATTERN into the target, each as a brotli stream, as the table
+# velmora::<symbol> (a host::EmbeddedFiles).
+function(velmora_embed_files target symbol)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "FOLDER;PATTERN" "DEPENDS")
+    find_program(BROTLI brotli REQUIRED)
+    set(script "${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake")
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${symbol}.cpp")
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND ${CMAKE_COMMAND} -D "FOLDER=${arg_FOLDER}" -D "PATTERN=${arg_PATTERN}" -D SYMBOL=${symbol}
+                -D "OUTPUT=${output}" -D "BROTLI=${BROTLI}" -D QUALITY=$<IF:$<CONFIG:Debug>,4,11> -P "${script}"
+        DEPENDS ${arg_DEPENDS} "${script}"
+        COMMENT "Embedding ${symbol}"
+        VERBATIM)
+    target_sources(${target} PRIVATE "${output}")
+    set_source_files_properties("${output}" PROPERTIES COMPILE_OPTIONS -Wno-overlength-strings)
+endfunction()

@@ -26,5 +26,6 @@ Result<> start_detached(const CommandLine& command);
 Result<> open_with_default_program(const std::string& target);
 
 int current_process_id();
+CommandLine current_command_line();
 
 } // namespace velmora::os

@@ -1,6 +1,7 @@
 #include "os/process.h"
 
 #include "common/scope_exit.h"
+#include "common/text.h"
 #include "os/linux/descriptor.h"
 
 #include <fcntl.h>
@@ -84,6 +85,13 @@ Result<> start_detached(const CommandLine& command)
 Result<> open_with_default_program(const std::string& target)
 {
     return start_detached({"xdg-open", target});
+}
+
+CommandLine current_command_line()
+{
+    const auto terminated_words = read_file("/proc/self/cmdline").value_or("");
+    const auto words = split(terminated_words, '\0');
+    return {words.begin(), words.end() - 1};
 }
 
 int current_process_id()

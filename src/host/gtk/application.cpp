@@ -1,0 +1,69 @@
+#include "host/application.h"
+
+#include "common/build_settings.h"
+#include "host/gtk/desktop_app.h"
+#include "host/gtk/main_thread.h"
+#include "host/gtk/web_context.h"
+#include "os/single_instance.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora::host {
+namespace {
+
+Result<> start_toolkit()
+{
+    // The desktop finds a window's entry, and so its name and icon, by this class.
+    const std::string identifier(APP_IDENTIFIER);
+    g_set_prgname(identifier.c_str());
+    // Only X11 lets a program place its windows and keep one on top.
+    gdk_set_allowed_backends("x11,*");
+    if (!gtk_init_check(nullptr, nullptr))
+        return fail("cannot open the display");
+    adopt_main_thread();
+    return {};
+}
+
+void set_window_icons(EmbeddedFiles files)
+{
+    GList* icons = nullptr;
+    for (const auto& file : files) {
+        const auto image = copy_to_bytes(read_embedded_file(files, file.key).value_or(""));
+        const Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(image.get()));
+        if (GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream.get(), nullptr, nullptr))
+            icons = g_list_prepend(icons, icon);
+    }
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+// Workers may still be running. Waiting for them would keep a closed program alive, and running destructors would pull
+// their state away under them; every file is written so that stopping at any moment is safe.
+[[noreturn]] void end_process(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
+
+Error run_application(const AppDefinition& definition)
+{
+    const auto instance = TRY(os::SingleInstance::claim(os::current_command_line()).context("single instance"));
+    if (!instance)
+        end_process(0);
+
+    TRY(start_toolkit());
+    set_window_icons(definition.icons);
+    DesktopApp app(definition, TRY(make_web_context()));
+    app.open_main_window();
+    definition.setup(app);
+
+    instance->listen([&](const os::CommandLine& command_line) {
+        call_on_main_thread([&] { definition.on_second_instance(app, command_line); });
+    });
+    end_process(app.run_event_loop());
+}
+
+} // namespace velmora::host

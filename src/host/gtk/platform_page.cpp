@@ -1,0 +1,102 @@
+#include "host/gtk/platform_page.h"
+
+#include "common/build_settings.h"
+#include "common/text.h"
+#include "host/assets.h"
+#include "host/gtk/main_thread.h"
+#include "host/origins.h"
+
+namespace velmora::host {
+namespace {
+
+// The promise of one call. Made, settled and released on the main thread.
+class Promise {
+public:
+    Promise(JSCValue* message, WebKitScriptMessageReply* reply)
+        : context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))
+        , reply_(webkit_script_message_reply_ref(reply))
+    {
+    }
+
+    // WebKit's own rejection would wrap the text in an Error, so a sign tells bridge.js which of the two it is.
+    void settle(const Result<std::string>& outcome) const
+    {
+        const auto text = copy_to_bytes(to_utf8_lossy(outcome ? '+' + *outcome : '-' + outcome.error().text));
+        const Object<JSCValue> value(jsc_value_new_string_from_bytes(context_.get(), text.get()));
+        webkit_script_message_reply_return_value(reply_.get(), value.get());
+    }
+
+private:
+    Object<JSCContext> context_;
+    Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
+};
+
+Bridge::Reply reply_to(Promise promise)
+{
+    return [pending = std::move(promise)](Result<std::string> outcome) mutable {
+        send_to_main_thread([answered = std::move(pending), answer = std::move(outcome)] { answered.settle(answer); });
+    };
+}
+
+} // namespace
+
+PlatformPage::PlatformPage(WebKitWebContext* context, App& app, Bridge& bridge, EmbeddedFiles files)
+    : Page(context, std::string(PLATFORM_ORIGIN), bridge.client_script())
+    , app_(app)
+    , bridge_(bridge)
+    , files_(files)
+{
+    WebKitSettings* settings = webkit_web_view_get_settings(view());
+    // Without it, copying fails once a click has waited for a command.
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, !PRODUCTION_MODE);
+
+    connect<&PlatformPage::on_load_changed>(view(), "load-changed", this);
+    connect<&PlatformPage::on_message>(content_manager(), "script-message-with-reply-received::host", this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager(), "host", nullptr);
+}
+
+PlatformPage::~PlatformPage()
+{
+    g_signal_handlers_disconnect_by_data(content_manager(), this);
+    bridge_.forget_subscriptions();
+}
+
+void PlatformPage::deliver_event(std::string_view event, std::string_view payload_json)
+{
+    const auto call = to_utf8_lossy(fmt::format(
+        "__HOST_DELIVER__({}, {})", json::compact(std::string(event)), json::compact(std::string(payload_json))));
+    webkit_web_view_evaluate_javascript(view(), call.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+Page::Response PlatformPage::respond(std::string_view url)
+{
+    const auto asset = find_embedded_asset(files_, url);
+    if (!asset)
+        return {};
+    const auto body = copy_to_bytes(asset->body);
+    return {Object<GInputStream>(g_memory_input_stream_new_from_bytes(body.get())), asset->content_type};
+}
+
+bool PlatformPage::may_navigate_to(std::string_view url)
+{
+    return main_window_may_load(url);
+}
+
+gboolean PlatformPage::on_message(JSCValue* message, WebKitScriptMessageReply* reply)
+{
+    if (jsc_value_is_string(message)) {
+        const OwnedText text(jsc_value_to_string(message));
+        bridge_.receive(text_or_empty(text.get()), app_.find_window(MAIN_WINDOW),
+            text_or_empty(webkit_web_view_get_uri(view())), reply_to(Promise(message, reply)));
+    }
+    return TRUE;
+}
+
+void PlatformPage::on_load_changed(WebKitLoadEvent event)
+{
+    if (event == WEBKIT_LOAD_COMMITTED)
+        bridge_.forget_subscriptions();
+}
+
+} // namespace velmora::host

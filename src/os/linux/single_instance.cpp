@@ -1,0 +1,160 @@
+#include "os/single_instance.h"
+
+#include "common/build_settings.h"
+#include "common/text.h"
+#include "os/files.h"
+#include "os/folders.h"
+#include "os/linux/descriptor.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <thread>
+
+// A lock file says who is first, and a socket beside it carries a later start's command line: each word ends in a zero
+// byte, and one byte back says that it has been acted on.
+namespace velmora::os {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* LOCK_FILE = "instance.lock";
+constexpr const char* SOCKET_FILE = "instance.socket";
+constexpr auto PATIENCE = 30s;
+
+Result<Descriptor> open_meeting_folder()
+{
+    const auto runtime = environment_variable("XDG_RUNTIME_DIR");
+    const auto folder = (runtime && is_writable(*runtime) ? Path(*runtime) : TRY(cache_folder())) / APP_IDENTIFIER;
+    TRY(make_private_folder(folder));
+    return Descriptor::from(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// `attach` is bind or connect. The way through /proc keeps any folder within the 107 bytes of a socket's address.
+Result<Descriptor> open_socket(const Descriptor& folder, int (*attach)(int, const sockaddr*, socklen_t))
+{
+    sockaddr_un address{.sun_family = AF_UNIX};
+    fmt::format("/proc/self/fd/{}/{}", folder.get(), SOCKET_FILE).copy(address.sun_path, sizeof address.sun_path - 1);
+    auto endpoint = TRY(Descriptor::from(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)));
+    TRY(checked(attach(endpoint.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address)));
+    return endpoint;
+}
+
+Result<> limit_waiting(const Descriptor& connection)
+{
+    const timeval limit{.tv_sec = PATIENCE.count()};
+    return checked(setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit));
+}
+
+Result<> send_all(const Descriptor& connection, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const auto sent = TEMP_FAILURE_RETRY(send(connection.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL));
+        TRY(checked(sent));
+        bytes.remove_prefix(static_cast<size_t>(sent));
+    }
+    return {};
+}
+
+Result<std::string> receive_all(const Descriptor& connection)
+{
+    TRY(limit_waiting(connection));
+    std::string bytes;
+    for (std::array<char, 4096> block{};;) {
+        const auto received = TEMP_FAILURE_RETRY(recv(connection.get(), block.data(), block.size(), 0));
+        TRY(checked(received));
+        if (received == 0)
+            return bytes;
+        bytes.append(block.data(), static_cast<size_t>(received));
+    }
+}
+
+Result<> hand_over(const Descriptor& folder, const CommandLine& command_line)
+{
+    const auto connection = TRY(open_socket(folder, connect));
+    for (const auto& word : command_line)
+        TRY(send_all(connection, word + '\0'));
+    TRY(checked(shutdown(connection.get(), SHUT_WR)));
+
+    const auto answer = receive_all(connection);
+    // An instance that is only busy will still find the message.
+    const bool delivered = answer ? !answer->empty() : answer.error() == os_error(EAGAIN);
+    if (!delivered)
+        return fail("the running instance has ended");
+    return {};
+}
+
+class FirstInstance final : public SingleInstance {
+public:
+    FirstInstance(Descriptor lock, Descriptor listener)
+        : lock_(std::move(lock))
+        , listener_(std::move(listener))
+    {
+    }
+
+    ~FirstInstance() override { shutdown(listener_.get(), SHUT_RDWR); } // Ends the thread's wait.
+
+    void listen(std::function<void(CommandLine)> on_later_start) override
+    {
+        on_later_start_ = std::move(on_later_start);
+        thread_ = std::jthread([this] {
+            while (const auto connection = accept_next())
+                best_effort(serve(*connection));
+        });
+    }
+
+private:
+    Result<Descriptor> accept_next() const
+    {
+        return Descriptor::from(
+            static_cast<int>(TEMP_FAILURE_RETRY(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC))));
+    }
+
+    Result<> serve(const Descriptor& connection) const
+    {
+        const auto message = TRY(receive_all(connection));
+        const auto words = split(message, '\0');
+        on_later_start_({words.begin(), words.end() - 1});
+        return send_all(connection, "!");
+    }
+
+    Descriptor lock_;
+    Descriptor listener_;
+    std::function<void(CommandLine)> on_later_start_;
+    std::jthread thread_;
+};
+
+Result<std::unique_ptr<SingleInstance>> become_first(const Descriptor& folder, Descriptor lock)
+{
+    unlinkat(folder.get(), SOCKET_FILE, 0); // Every earlier instance leaves its socket behind.
+    auto listener = TRY(open_socket(folder, bind));
+    TRY(checked(::listen(listener.get(), SOMAXCONN)));
+    return std::make_unique<FirstInstance>(std::move(lock), std::move(listener));
+}
+
+} // namespace
+
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const CommandLine& command_line)
+{
+    const auto folder = TRY(open_meeting_folder());
+    auto lock = TRY(Descriptor::from(openat(folder.get(), LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0600)));
+
+    // The lock's holder may not be listening yet, or no longer.
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return os_error();
+        const auto handed_over = hand_over(folder, command_line);
+        if (handed_over)
+            return nullptr;
+        if (std::chrono::steady_clock::now() > deadline)
+            return handed_over.error();
+        std::this_thread::sleep_for(10ms);
+    }
+    return become_first(folder, std::move(lock));
+}
+
+} // namespace velmora::os

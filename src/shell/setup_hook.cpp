@@ -1,0 +1,22 @@
+#include "shell/setup_hook.h"
+
+#include "shell/launch_request.h"
+#include "shell/main_window.h"
+#include "windowing/window_settings.h"
+#include "common/build_settings.h"
+
+namespace velmora {
+
+void setup_hook(host::App& app)
+{
+    const auto main = app.find_window(host::MAIN_WINDOW);
+    if (!main)
+        return;
+    best_effort(main->set_title(main_window_title(PLATFORM_VERSION)));
+    if (is_silent_start())
+        best_effort(main->hide());
+    else
+        apply_saved_window_settings(*main);
+}
+
+} // namespace velmora
