@@ -3,7 +3,7 @@
 #include "shell/launch_request.h"
 #include "shell/main_window.h"
 #include "windowing/window_settings.h"
-#include "common/build_settings.h"
+#include "workspace/installed_version.h"
 
 namespace velmora {
 
@@ -12,7 +12,7 @@ void setup_hook(host::App& app)
     const auto main = app.find_window(host::MAIN_WINDOW);
     if (!main)
         return;
-    best_effort(main->set_title(main_window_title(PLATFORM_VERSION)));
+    best_effort(main->set_title(main_window_title(get_installed_platform_version_authority().version)));
     if (is_silent_start())
         best_effort(main->hide());
     else

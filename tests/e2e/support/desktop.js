@@ -1,0 +1,105 @@
+import assert from 'node:assert/strict';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { LocalCloud } from '../../../tools/local-cloud/local-cloud.js';
+import { App } from './app.js';
+import { Child } from './child.js';
+import { Driver } from './driver.js';
+import { Screen } from './screen.js';
+
+export const BUILD_DIR = resolve(process.env.VELMORA_BUILD_DIR ?? 'build/sanitizers');
+
+const IDENTIFIER = readFileSync(join(BUILD_DIR, 'CMakeCache.txt'), 'utf8').match(/^VELMORA_IDENTIFIER:\w+=(.*)$/m)[1];
+const CRASH_REPORT = /Sanitizer|runtime error:|terminate called/;
+
+/** One user's computer: a screen, a fresh home folder, and the program. Nothing is shared with any other. */
+export class Desktop {
+  root = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
+  home = join(this.root, 'home');
+  workspace = join(this.home, '.local/share/Velmora');
+  configFolder = join(this.home, '.config', IDENTIFIER);
+  desktopFolder = join(this.home, 'Desktop');
+  downloadsFolder = join(this.home, 'Downloads');
+  screen = new Screen();
+  /** The LocalCloud, when one was asked for. Without it the computer is offline. */
+  cloud;
+  executable;
+  /** What the next start gets; a test may change it. */
+  env;
+
+  #programs = [];
+  #drivers = [];
+
+  async setUp({ cloud = false, installed = false, developer = false, env = {} } = {}) {
+    const [runtime, tools, programs] = ['runtime', 'tools', 'programs'].map((name) => join(this.root, name));
+    for (const folder of [runtime, tools, this.desktopFolder, this.downloadsFolder]) {
+      mkdirSync(folder, { recursive: true, mode: 0o700 });
+    }
+    this.env = {
+      PATH: `${tools}:${process.env.PATH}`,
+      HOME: this.home,
+      XDG_RUNTIME_DIR: runtime,
+      ProgramFiles: programs,
+      LANG: 'C.UTF-8',
+      https_proxy: 'http://127.0.0.1:1',
+      DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+      GSETTINGS_BACKEND: 'memory',
+      NO_AT_BRIDGE: '1',
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1', // OpenGL in software would take most of a test's time.
+      UBSAN_OPTIONS: 'print_stacktrace=1',
+    };
+    this.provideProgram('xdg-open', `printf '%s\\0' "$*" >> '${this.root}/opened'`);
+
+    this.executable = join(BUILD_DIR, developer ? 'velmora-desktop-developer' : 'velmora-desktop');
+    if (installed) this.#install(join(programs, 'bin/velmora-desktop'));
+    if (cloud) this.cloud = await LocalCloud.start({ buildDir: BUILD_DIR, ...cloud });
+    await this.screen.start(this.env);
+    Object.assign(this.env, { DISPLAY: this.screen.display }, this.cloud?.environment, env);
+  }
+
+  /** Starts the program, attaches the driver, and gives the App once its page has loaded. */
+  async start(args = [], program = this.executable) {
+    const driver = new Driver();
+    this.#drivers.push(driver);
+    const child = this.spawn(args, program, driver.environment);
+    const app = new App(this, child, driver, await driver.attach(child, this.env));
+    await app.waitFor(() => window.__HOST_BRIDGE__ !== undefined && document.readyState === 'complete');
+    return app;
+  }
+
+  /** Starts the program without a driver, as for a second start, and gives its Child. */
+  spawn(args = [], program = this.executable, env = {}) {
+    this.#programs.push(new Child(program, args, { ...this.env, ...env }));
+    return this.#programs.at(-1);
+  }
+
+  /** Puts a shell script of that name first on PATH. */
+  provideProgram(name, script) {
+    writeFileSync(join(this.root, 'tools', name), `#!/bin/sh\n${script}\n`, { mode: 0o755 });
+  }
+
+  /** What xdg-open has been asked to open so far. */
+  opened() {
+    const log = join(this.root, 'opened');
+    return existsSync(log) ? readFileSync(log, 'utf8').split('\0').slice(0, -1) : [];
+  }
+
+  /** Ends everything, and fails if a run of the program has crashed or a sanitizer has spoken. */
+  async tearDown() {
+    for (const program of this.#programs) await program.dispose();
+    await Promise.all([...this.#drivers.map((driver) => driver.stop()), this.cloud?.stop(), this.screen.stop()]);
+    rmSync(this.root, { recursive: true, force: true, maxRetries: 10 });
+
+    for (const { status, killed, stderr } of this.#programs) {
+      const crashed = typeof status === 'string' && !(killed && ['SIGKILL', 'SIGTERM'].includes(status));
+      assert.ok(!crashed && !CRASH_REPORT.test(stderr), `The program crashed (${status}):\n${stderr}`);
+    }
+  }
+
+  #install(path) {
+    mkdirSync(dirname(path), { recursive: true });
+    copyFileSync(this.executable, path);
+    this.executable = path;
+  }
+}
