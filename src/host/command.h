@@ -53,15 +53,15 @@ namespace detail {
 
 // What keeps an argument alive while the operation looks at it.
 template <typename T>
-struct Owned : std::type_identity<T> { };
+struct Owned : std::type_identity<T> {};
 template <>
-struct Owned<std::string_view> : std::type_identity<std::string> { };
+struct Owned<std::string_view> : std::type_identity<std::string> {};
 template <>
-struct Owned<ByteView> : std::type_identity<Bytes> { };
+struct Owned<ByteView> : std::type_identity<Bytes> {};
 template <>
-struct Owned<Path> : std::type_identity<std::string> { };
+struct Owned<Path> : std::type_identity<std::string> {};
 template <typename T>
-struct Owned<std::optional<T>> : std::type_identity<std::optional<typename Owned<T>::type>> { };
+struct Owned<std::optional<T>> : std::type_identity<std::optional<typename Owned<T>::type>> {};
 
 template <typename T>
 concept Injected = std::same_as<T, App> || std::same_as<T, Window>;

@@ -19,7 +19,8 @@ std::optional<std::string> decompress(ByteView stream)
     std::string content;
     for (;;) {
         size_t no_room = 0;
-        const auto state = BrotliDecoderDecompressStream(decoder.get(), &input_left, &input, &no_room, nullptr, nullptr);
+        const auto state =
+            BrotliDecoderDecompressStream(decoder.get(), &input_left, &input, &no_room, nullptr, nullptr);
         size_t size = 0;
         const uint8_t* output = BrotliDecoderTakeOutput(decoder.get(), &size);
         content += text_of({output, size});

@@ -1,10 +1,26 @@
 #include "shell/command_table.h"
 
+#include "cloud/account.h"
+#include "cloud/health.h"
+#include "cloud/manifest.h"
+#include "cloud/public_catalogue.h"
+#include "cloud/reconciliation.h"
+#include "cloud/remembered_session.h"
+#include "cloud/session.h"
 #include "diagnostics/build_identity.h"
+#include "packages/delivery_identity.h"
+#include "packages/package_commands.h"
+#include "registry/product_registry.h"
 #include "shell/external_links.h"
 #include "shell/launch_request.h"
 #include "shell/main_window.h"
 #include "windowing/window_modes.h"
+#include "workspace/installation_manifest.h"
+#include "workspace/installation_status.h"
+#include "workspace/installed_version.h"
+#include "workspace/paths.h"
+#include "workspace/preparation.h"
+#include "workspace/repair.h"
 
 namespace velmora {
 
@@ -27,12 +43,36 @@ std::vector<host::Command> command_table()
         sync("open_downloads_folder", open_downloads_folder),
 
         // Workspace and installation
+        sync("initialize_programdata", initialize_programdata),
+        sync("get_programdata_status", get_programdata_status),
+        sync("get_programdata_path", get_programdata_path, "kind"),
+        sync("get_installed_platform_version_authority", get_installed_platform_version_authority),
+        sync("get_commercial_installation_manifest", get_commercial_installation_manifest),
+        sync("get_platform_installation_status", get_platform_installation_status),
+        sync("verify_platform_installation", verify_platform_installation),
+        sync("repair_platform_installation", repair_platform_installation),
 
         // Cloud, sign-in and catalogue
+        async("cloud_health_check", cloud_health_check, "url"),
+        async(
+            "cloud_authenticate", cloud_authenticate, "url", "usernameOrEmail", "password", "deviceName", "rememberMe"),
+        async("validate_cloud_auth_state", validate_cloud_auth_state, "url"),
+        async("cloud_logout", cloud_logout, "url"),
+        sync("get_cloud_auth_state", get_cloud_auth_state),
+        sync("inspect_remembered_cloud_session", inspect_remembered_cloud_session),
+        sync("clear_cloud_auth_state", clear_cloud_auth_state),
+        async("load_cloud_product_manifest", load_cloud_product_manifest, "url", "forceRefresh"),
+        async("load_public_product_catalog", load_public_product_catalog, "url"),
+        sync("reconcile_authoritative_package_releases", reconcile_authoritative_package_releases),
 
         // Packages and delivery identity
+        sync("inspect_protected_product_package", inspect_protected_product_package, "packagePath"),
+        sync(
+            "verify_protected_payload_decryption", verify_protected_payload_decryption, "packagePath", "contentKeyHex"),
+        sync("get_device_delivery_identity_status", get_device_delivery_identity_status),
 
         // Downloads, product installation and registry
+        sync("get_product_packages", get_product_packages),
 
         // Launch, sessions and shortcuts
 

@@ -19,7 +19,8 @@ public:
     };
 
     // Hidden and centred. Main thread only, like destroy().
-    DesktopWindow(std::string label, const std::string& title, Size logical_size, GtkWidget* content, Callbacks callbacks);
+    DesktopWindow(
+        std::string label, const std::string& title, Size logical_size, GtkWidget* content, Callbacks callbacks);
 
     void destroy(); // Without a close request.
 

@@ -45,7 +45,8 @@ void on_response(GtkFileChooser* sender, int response, OnFilesPicked* callback)
 void show_file_chooser(GtkWindow* parent, const FileDialogOptions& options, OnFilesPicked on_picked)
 {
     const auto action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-    auto* dialog = gtk_file_chooser_native_new(options.title.value_or("Open").c_str(), parent, action, nullptr, nullptr);
+    auto* dialog =
+        gtk_file_chooser_native_new(options.title.value_or("Open").c_str(), parent, action, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multiple);
     for (const auto& filter : options.filters)
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), make_filter(filter));

@@ -80,7 +80,8 @@ gboolean Page::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
-    const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && may_navigate_to(destination_of(decision));
+    const bool allowed =
+        type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && may_navigate_to(destination_of(decision));
     (allowed ? webkit_policy_decision_use : webkit_policy_decision_ignore)(decision);
     return TRUE;
 }

@@ -34,7 +34,7 @@ export class App extends Page {
 
   /** Uncaught exceptions, failed loads and console.error calls of all its pages so far. */
   consoleErrors() {
-    return this.process.stdout.split('\n').filter((line) => /CONSOLE (\w+ )?ERROR/.test(line));
+    return this.process.stderr.split('\n').filter((line) => /CONSOLE (\w+ )?ERROR/.test(line));
   }
 
   /** Resizes the window from outside, and waits until the page has that size. */
