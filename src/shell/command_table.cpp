@@ -14,6 +14,12 @@
 #include "shell/external_links.h"
 #include "shell/launch_request.h"
 #include "shell/main_window.h"
+#include "update/channel.h"
+#include "update/discover.h"
+#include "update/download.h"
+#include "update/handoff.h"
+#include "update/plan.h"
+#include "update/status.h"
 #include "windowing/window_modes.h"
 #include "workspace/installation_manifest.h"
 #include "workspace/installation_status.h"
@@ -77,6 +83,15 @@ std::vector<host::Command> command_table()
         // Launch, sessions and shortcuts
 
         // Self-update
+        sync("get_platform_update_authority_status", get_platform_update_authority_status),
+        sync("refresh_platform_update_authority", refresh_platform_update_authority),
+        sync("set_platform_update_channel", set_platform_update_channel, "request"),
+        async("discover_platform_update", discover_platform_update),
+        async("download_platform_update", download_platform_update, "jobId"),
+        sync("cancel_platform_update_download", cancel_platform_update_download, "jobId"),
+        sync("prepare_platform_update", prepare_platform_update, "request"),
+        sync("cancel_platform_update", cancel_platform_update),
+        sync("install_platform_update", install_platform_update),
 
         // Diagnostics
         sync("get_release_candidate_info", get_release_candidate_info),

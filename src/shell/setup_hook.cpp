@@ -2,6 +2,7 @@
 
 #include "shell/launch_request.h"
 #include "shell/main_window.h"
+#include "update/reconcile.h"
 #include "windowing/window_settings.h"
 #include "workspace/installed_version.h"
 
@@ -9,6 +10,8 @@ namespace velmora {
 
 void setup_hook(host::App& app)
 {
+    best_effort(reconcile_pending_platform_update());
+
     const auto main = app.find_window(host::MAIN_WINDOW);
     if (!main)
         return;
