@@ -1,0 +1,205 @@
+#include "cloud/cloud_test.h"
+#include "cloud/conventions.h"
+#include "cloud/health.h"
+#include "cloud/public_catalogue.h"
+#include "common/text.h"
+
+namespace velmora {
+namespace {
+
+TEST(CloudUrl, PassesOnlyHttpsOnTheOfficialDomain)
+{
+    const std::string domain(OFFICIAL_DOMAIN);
+    const auto restricted = "Cloud authentication is restricted to " + domain + ".";
+    const std::pair<std::string, std::string> cases[] = {
+        {"HTTPS://" + ascii_upper(domain) + ":443/a b", official("/a%20b")},
+        {official(":8443/"), official(":8443/")},
+        {"http://" + domain, "Cloud authentication requires HTTPS."},
+        {"https://www." + domain, restricted},
+        {official("."), restricted},
+        {official("@evil.test/"), restricted},
+        {"https://evil.test\\@" + domain + "/", restricted},
+        {"/index.php", "Invalid Cloud URL: relative URL without a base"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto url = validate_cloud_url(text);
+        EXPECT_EQ(url ? url->text() : url.error().text, expected) << text;
+    }
+    EXPECT_EQ(error_of(cloud_health_check("http://" + domain)), "Cloud health checks require HTTPS.");
+    EXPECT_EQ(
+        error_of(cloud_health_check("https://127.0.0.1")), "Cloud health checks are restricted to " + domain + ".");
+}
+
+TEST(ServerMessage, IsTheFirstTextInItsThreePlaces)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"message": 5, "error": {"message": "A"}, "data": {"message": "C"}})", "A"},
+        {R"({"error": "B", "data": {"message": "C"}})", "C"},
+        {R"({"message": "", "error": {"message": "A"}})", ""},
+        {R"(["message"])", "fallback"},
+    };
+    for (const auto& [body, expected] : cases)
+        EXPECT_EQ(cloud_server_message(parsed(body), "fallback"), expected) << body;
+}
+
+class Https : public CloudTest {
+protected:
+    Result<CloudHealthResult> check_health() { return cloud_health_check(cloud.url("api.health")); }
+
+    static Result<CloudReply> ask(
+        HttpHeaders headers, std::optional<std::string> body = {}, ClientProfile client = API_CLIENT)
+    {
+        const HttpRequest request{must(validate_cloud_url(official("/start"))), std::move(headers), std::move(body)};
+        return cloud_exchange(client, request, {.send = "send", .read = "read"});
+    }
+
+    const std::string no_answer = "send: error sending request for url (" + official("/start") + ")";
+};
+
+TEST_F(Https, TheHealthCheckAnswersWithAnyStatusAndBody)
+{
+    const auto healthy = must(check_health());
+    EXPECT_TRUE(healthy.ok);
+    EXPECT_EQ(healthy.body["data"]["status"], "ok");
+    const auto request = cloud.requests().at(0);
+    EXPECT_EQ(header_names(request), "Host User-Agent Accept");
+    EXPECT_EQ(request["headers"]["user-agent"], "VelmoraPlatform/2.7.6");
+
+    cloud.fault("api.health", {{"status", 503}, {"body", json::Object{{"base64", "PGI+/w=="}}}});
+    const auto ill = must(check_health());
+    EXPECT_FALSE(ill.ok);
+    EXPECT_EQ(ill.error, "Cloud returned HTTP 503");
+    EXPECT_EQ(json::compact(ill.body), "{\"raw\":\"<b>\uFFFD\"}");
+
+    cloud.fault("api.health", {{"truncate", 10}});
+    EXPECT_THAT(error_of(check_health()), StartsWith("Cannot read Cloud response: "));
+    cloud.fault("api.health", {{"hangUp", true}});
+    EXPECT_EQ(error_of(check_health()),
+        "Cloud request failed: error sending request for url (" + cloud.url("api.health") + ")");
+}
+
+TEST_F(Https, ABadCertificateIsRefusedBeforeAnythingIsSent)
+{
+    for (const char* kind : {"untrusted", "other-host"}) {
+        cloud.call("serveCertificate", kind);
+        EXPECT_THAT(error_of(sign_in()), StartsWith("Cloud sign-in request failed: ")) << kind;
+    }
+    cloud.call("serveCertificate", "trusted");
+    set_environment("SSL_CERT_FILE", std::nullopt);
+    EXPECT_THAT(error_of(sign_in()), StartsWith("Cloud sign-in request failed: "));
+    EXPECT_THAT(cloud.requests(), IsEmpty());
+}
+
+TEST_F(Https, ARedirectNeverLeavesHttpsAndASecretNeverLeavesTheDomain)
+{
+    struct Case {
+        std::string location;
+        bool open_request_follows;
+        bool secret_follows;
+    };
+    const Case cases[] = {
+        {official("/end"), true, true},
+        {"end?from=here", true, true},
+        {"https://mirror.test/end", true, false},
+        {"//mirror.test/end", true, false},
+        {fmt::format("https://www.{}/end", OFFICIAL_DOMAIN), true, false},
+        {fmt::format("http://{}/end", OFFICIAL_DOMAIN), false, false},
+        {"file:///etc/passwd", false, false},
+    };
+    set_environment("http_proxy", std::getenv("https_proxy"));
+    cloud.fault("/end", {{"body", "arrived"}});
+    const auto expect = [&](const Result<CloudReply>& reply, bool follows) {
+        EXPECT_EQ(reply ? reply->text : reply.error().text, follows ? "arrived" : no_answer);
+        EXPECT_EQ(cloud.requests().size(), follows ? 2 : 1);
+        cloud.call("clearRequests");
+    };
+    for (const auto& [location, open_request_follows, secret_follows] : cases) {
+        SCOPED_TRACE(location);
+        cloud.fault("/start", {{"redirect", location}});
+        expect(ask({}), open_request_follows);
+        expect(ask(bearer_header("token")), secret_follows);
+        expect(ask({}, R"({"password":"p"})"), secret_follows);
+    }
+}
+
+TEST_F(Https, ARedirectKeepsTheBodyOnlyWhenItSaysSoAndALoopEnds)
+{
+    for (const auto& [status, method, body] : {std::tuple(308, "POST", "{}"), std::tuple(302, "GET", "")}) {
+        cloud.fault("/start", {{"redirect", "/end"}, {"status", status}});
+        must(ask(bearer_header("token"), "{}"));
+        const auto request = cloud.requests("/end").back();
+        EXPECT_EQ(request["method"], method);
+        EXPECT_EQ(request["body"], body);
+        EXPECT_EQ(request["headers"]["authorization"], "Bearer token");
+    }
+
+    cloud.call("clearRequests");
+    cloud.fault("/start", {{"redirect", "/start"}});
+    EXPECT_EQ(error_of(ask({})), no_answer);
+    EXPECT_EQ(cloud.requests().size(), 11);
+}
+
+TEST_F(Https, AHeaderValueCannotBeginAnotherHeader)
+{
+    for (const auto& token : {std::string("a\r\nX-Admin: 1"), std::string("a\nb"), std::string("a\0b", 3)})
+        EXPECT_EQ(error_of(ask(bearer_header(token))), "send: a request header holds a control character");
+    EXPECT_THAT(cloud.requests(), IsEmpty());
+
+    must(ask({{"X-Empty", ""}}));
+    EXPECT_EQ(cloud.requests().at(0)["headers"]["x-empty"], "");
+}
+
+TEST_F(Https, AnAnswerMayHave64MiBAndNoMore)
+{
+    cloud.fault("/start", {{"body", "x"}, {"bodySize", 64 * MIB}});
+    EXPECT_EQ(must(ask({})).text.size(), 64 * MIB);
+    cloud.fault("/start", {{"overrun", "endless"}});
+    EXPECT_EQ(error_of(ask({})), "read: the answer is larger than 64 MiB");
+}
+
+TEST_F(Https, TheTimeLimitEndsAStalledExchange)
+{
+    const ClientProfile impatient{std::chrono::milliseconds(300), "1", "test"};
+    cloud.fault("/start", {{"stall", true}});
+    EXPECT_EQ(error_of(ask({}, {}, impatient)), no_answer);
+    cloud.fault("/start", {{"stall", 3}});
+    // On a busy machine the time may be up before the head is in.
+    EXPECT_THAT(error_of(ask({}, {}, impatient)), testing::AnyOf("read: operation timed out", no_answer));
+}
+
+TEST_F(Https, ThePublicCatalogueIsHandedOnWholeAndAsksAsNobody)
+{
+    must(sign_in());
+    const auto url = cloud.url("api.velmoraProducts");
+    EXPECT_THAT(must(load_public_product_catalog(url))["data"]["products"].elements(), Not(IsEmpty()));
+    EXPECT_EQ(header_names(cloud.requests().back()), "Host User-Agent Accept");
+
+    const auto document = parsed(R"({"success": true, "data": {"products": []}, "notice": "<b>"})");
+    cloud.fault("other", {{"json", document}});
+    EXPECT_EQ(
+        must(load_public_product_catalog(official("/index.php?task=other&task=api%2EvelmoraProducts"))), document);
+    EXPECT_EQ(error_of(load_public_product_catalog(official("/index.php?task=API.velmoraProducts"))),
+        "The Velmora Products endpoint is invalid.");
+}
+
+TEST_F(Https, ThePublicCatalogueSaysWhatWasWrong)
+{
+    const std::string failed = "Velmora Products request failed · HTTP ";
+    const std::string invalid = "Velmora Products returned an invalid catalog response.";
+    const std::tuple<int, std::string, std::string> cases[] = {
+        {500, R"({"message": "no", "error": {"message": "Down."}})", failed + "500 · Down."},
+        {502, " <p>\n Bad\u00a0\tgateway ", failed + "502 · <p> Bad gateway"},
+        {502, std::string(279, 'x') + "éé", failed + "502 · " + std::string(279, 'x') + "é"},
+        {404, "", failed + "404 · No server error message was returned."},
+        {200, R"({"success": "true", "data": {"products": []}})", invalid},
+        {200, R"({"success": true, "data": {"products": {}}})", invalid},
+        {204, "", "Velmora Products returned invalid JSON: EOF while parsing a value at line 1 column 0"},
+    };
+    for (const auto& [status, body, expected] : cases) {
+        cloud.fault("api.velmoraProducts", {{"status", status}, {"body", body}});
+        EXPECT_EQ(error_of(load_public_product_catalog(cloud.url("api.velmoraProducts"))), expected);
+    }
+}
+
+} // namespace
+} // namespace velmora
