@@ -7,6 +7,7 @@
 #include "common/version.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace velmora {
@@ -116,8 +117,12 @@ PackageReleaseEntry synthesise_release(const ProductManifestEntry& product)
 
 void promote_primary_release(ProductManifestEntry& product)
 {
-    std::ranges::stable_sort(product.releases, std::greater(),
-        [](const PackageReleaseEntry& release) { return std::pair(release.recommended, release.revision); });
+    // Recommended ones first, then by revision. A multimap keeps equals in their order.
+    std::multimap<std::pair<bool, uint64_t>, PackageReleaseEntry, std::greater<>> ranked;
+    for (auto& release : product.releases)
+        ranked.emplace(std::pair(release.recommended, release.revision), std::move(release));
+    std::ranges::transform(ranked, product.releases.begin(), [](auto& entry) { return std::move(entry.second); });
+
     copy_package(product.releases.front(), product);
     product.package_version = product.releases.front().revision;
 }

@@ -185,6 +185,9 @@ bool is_utf8(std::string_view text)
 
 std::string to_utf8_lossy(std::string_view bytes)
 {
+    if (is_utf8(bytes))
+        return std::string(bytes);
+
     std::string text;
     text.reserve(bytes.size());
     while (!bytes.empty()) {
