@@ -2,8 +2,8 @@
 // `qz:download-state`; one that only advanced as `qz:download-progress`, many times a second.
 //
 // A job is { id, productId, productName, packageId, revision, version, state, stage, detail, progress (0 to 100, of
-// the whole job), downloadedBytes, totalBytes, sha256, localPath, failedPhase, error (see error-recovery.js) }.
-// It never holds the download token.
+// the whole job), phasesDone, downloadedBytes, totalBytes, sha256, localPath, failedPhase, error (see
+// error-recovery.js) }. It never holds the download token.
 
 import { readStoredJson, writeStoredJson } from './browser-storage.js';
 import { announce } from './page-events.js';
@@ -85,6 +85,7 @@ export function addJob(product, release) {
     revision: release.revision,
     version: release.version,
     ...inState('queued'),
+    phasesDone: 0,
     progress: 0,
     downloadedBytes: 0,
     totalBytes: release.packageSize,

@@ -31,11 +31,12 @@ function withinTimeLimit(authorization, signal) {
 }
 
 async function authorize(job, signal) {
-  setJobState(job, 'authorizing', { progress: 0, downloadedBytes: 0, localPath: '' });
+  setJobState(job, 'authorizing', { phasesDone: 0, progress: 0, downloadedBytes: 0, localPath: '' });
   const grant = await withinTimeLimit(api.createDownloadSession(job), signal);
   grants.set(job, grant);
   // A package is made for one computer, so only the grant knows its size and digest.
-  setJobState(job, 'authorized', { progress: DOWNLOAD_STARTS_AT, totalBytes: grant.size, sha256: grant.sha256 });
+  const { size, sha256 } = grant;
+  setJobState(job, 'authorized', { phasesDone: 1, progress: DOWNLOAD_STARTS_AT, totalBytes: size, sha256 });
 }
 
 async function download(job) {
@@ -44,13 +45,13 @@ async function download(job) {
   setJobState(job, 'downloading');
   const { localPath, bytesWritten } = await api.downloadPackage(job.id, grant);
   const size = { downloadedBytes: bytesWritten, totalBytes: bytesWritten };
-  setJobState(job, 'downloaded', { progress: VERIFICATION_STARTS_AT, localPath, ...size });
+  setJobState(job, 'downloaded', { phasesDone: 2, progress: VERIFICATION_STARTS_AT, localPath, ...size });
 }
 
 async function verify(job) {
   setJobState(job, 'verifying');
   await api.verifyPackageIntegrity(job);
-  setJobState(job, 'verified', { progress: INSTALLATION_STARTS_AT });
+  setJobState(job, 'verified', { phasesDone: 3, progress: INSTALLATION_STARTS_AT });
 }
 
 async function install(job) {
@@ -58,7 +59,7 @@ async function install(job) {
   const result = await api.installProtectedPackage(job);
   // Also reconciles the new record with the manifest. The product is installed even if this fails.
   await loadPackageManager().catch((error) => console.warn('Product registry reload failed', error));
-  setJobState(job, 'installed', { progress: 100 });
+  setJobState(job, 'installed', { phasesDone: 4, progress: 100 });
   announce('qz:protected-product-installed', result);
 }
 

@@ -3,7 +3,8 @@
 import { errorText, hasBridge, invoke, listen } from './bridge.js';
 import { html, paint } from './html.js';
 import { PLATFORM_VERSION } from './platform-config.js';
-import { administratorView, customerView, failureView, formatSize } from './platform-update-views.js';
+import { administratorView, customerView, failureView } from './platform-update-views.js';
+import { formatSize } from './size-format.js';
 
 const HOST_ID = 'platform-update-authority';
 const CHANNEL_SELECT = '[data-platform-update-channel]';

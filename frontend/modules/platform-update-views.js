@@ -2,9 +2,9 @@
 
 import { html } from './html.js';
 import { notice } from './notice.js';
+import { formatSize } from './size-format.js';
 
 const CHANNELS = ['Stable', 'Beta', 'Developer'];
-const SIZE_UNITS = ['B', 'KB', 'MB', 'GB'];
 const ACTIVE_STATES = ['downloading', 'ready', 'installing', 'restart_required'];
 const WARNING_STATES = ['update_available', 'ready', 'installing', 'restart_required', 'not_checked', 'error'];
 
@@ -23,14 +23,6 @@ const STAMP_FORMAT = {
   minute: '2-digit',
   second: '2-digit',
 };
-
-export function formatSize(bytes) {
-  if (!bytes) return '—';
-  let value = bytes;
-  let unit = 0;
-  for (; value >= 1024 && unit < SIZE_UNITS.length - 1; unit++) value /= 1024;
-  return `${value.toFixed(unit ? 1 : 0)} ${SIZE_UNITS[unit]}`;
-}
 
 function formatStamp(stamp) {
   const seconds = /^unix:(\d+)$/i.exec(stamp.trim())?.[1];
