@@ -49,6 +49,8 @@ PlatformPage::PlatformPage(WebKitWebContext* context, App& app, Bridge& bridge, 
     WebKitSettings* settings = webkit_web_view_get_settings(view());
     // Without it, copying fails once a click has waited for a command.
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    // Cards and text gain nothing from OpenGL. It costs 75 MiB, and seconds where there is no graphics card.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, !PRODUCTION_MODE);
 
     connect<&PlatformPage::on_load_changed>(view(), "load-changed", this);
