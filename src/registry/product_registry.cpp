@@ -165,6 +165,15 @@ bool is_installed_protected_product(const ProductPackageRecord& record)
             || equals_ignoring_case(record.package_type, PACKAGE_TYPE_CURRENT));
 }
 
+Result<ProductPackageRecord> installed_protected_product(std::string_view product_id)
+{
+    const auto registry = read_product_registry();
+    const auto* record = find_product_record(registry, product_id);
+    if (!record || !is_installed_protected_product(*record))
+        return fail("The protected product is not installed.");
+    return *record;
+}
+
 std::string resting_runtime_state(const ProductPackageRecord& record)
 {
     return record.installed ? "installed" : "not_installed";

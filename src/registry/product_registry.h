@@ -37,6 +37,9 @@ ProductPackageRecord* find_product_record(ProductPackageState& registry, std::st
 // Installed from a cloud package of either generation.
 bool is_installed_protected_product(const ProductPackageRecord& record);
 
+// Its record, from a fresh load.
+Result<ProductPackageRecord> installed_protected_product(std::string_view product_id);
+
 // The runtime state of a product that does not run.
 std::string resting_runtime_state(const ProductPackageRecord& record);
 

@@ -11,6 +11,11 @@
 #include "packages/delivery_identity.h"
 #include "packages/package_commands.h"
 #include "registry/product_registry.h"
+#include "runtime/classifier.h"
+#include "runtime/control.h"
+#include "runtime/launch.h"
+#include "runtime/product_shortcuts.h"
+#include "runtime/status.h"
 #include "shell/external_links.h"
 #include "shell/launch_request.h"
 #include "shell/main_window.h"
@@ -81,6 +86,17 @@ std::vector<host::Command> command_table()
         sync("get_product_packages", get_product_packages),
 
         // Launch, sessions and shortcuts
+        sync("launch_installed_protected_product", launch_installed_protected_product, "productId", "contentKeyHex"),
+        async("launch_protected_product_with_cloud_grant", launch_protected_product_with_cloud_grant, "productId"),
+        sync("get_running_secure_runtimes", get_running_secure_runtimes),
+        sync("get_secure_runtime_status", get_secure_runtime_status, "productId"),
+        sync("get_secure_runtime_lifecycle_status", get_secure_runtime_lifecycle_status, "productId"),
+        sync("heartbeat_runtime_session", heartbeat_runtime_session, "productId"),
+        sync("stop_secure_runtime", stop_secure_runtime, "productId"),
+        sync("focus_secure_runtime", focus_secure_runtime, "productId"),
+        sync("create_product_desktop_shortcut", create_product_desktop_shortcut, "productId"),
+        sync("recover_installed_product_shortcuts", recover_installed_product_shortcuts),
+        sync("classify_dalvory_grid", classify_dalvory_grid, "payload"),
 
         // Self-update
         sync("get_platform_update_authority_status", get_platform_update_authority_status),

@@ -1,5 +1,6 @@
 #include "shell/setup_hook.h"
 
+#include "runtime/runtime_cache.h"
 #include "shell/launch_request.h"
 #include "shell/main_window.h"
 #include "update/reconcile.h"
@@ -11,6 +12,8 @@ namespace velmora {
 void setup_hook(host::App& app)
 {
     best_effort(reconcile_pending_platform_update());
+    recover_orphan_runtime_sessions();
+    best_effort(startup_remove_retired_isolation_caches());
 
     const auto main = app.find_window(host::MAIN_WINDOW);
     if (!main)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "host/app.h"
+#include "records/runtime.h"
+
+// A running product's window, from its opening to what becomes of the application when it is gone.
+namespace velmora {
+
+std::string product_window_label(std::string_view product_id);
+
+// Null when the product does not run.
+std::shared_ptr<host::Window> find_product_window(host::App& app, std::string_view product_id);
+
+// Begins the session. From then on the window owns the folder, and removes it when it goes.
+Result<> open_product_window(host::App& app, const RuntimeSession& session, const Path& runtime_folder);
+
+// For a product without a window: drops its session, resets its registry record and tells the page. There is a reason
+// only when the Platform itself ended the session.
+void end_runtime_session(host::App& app, std::string_view product_id, std::optional<std::string_view> reason);
+
+inline constexpr std::string_view PLATFORM_STOP = "platform-stop";
+
+} // namespace velmora

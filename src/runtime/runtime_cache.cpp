@@ -1,0 +1,154 @@
+#include "runtime/runtime_cache.h"
+
+#include "common/clock.h"
+#include "common/text.h"
+#include "registry/installed_layout.h"
+#include "registry/product_registry.h"
+#include "runtime/sessions.h"
+#include "storage/folders.h"
+#include "storage/logs.h"
+
+#include <algorithm>
+
+// No walk here follows a link: what one leads to is not ours to count or to remove.
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_real_folder(const Path& path)
+{
+    std::error_code ignored;
+    return is_directory(fs::symlink_status(path, ignored));
+}
+
+std::vector<Path> children_of(const Path& path)
+{
+    return is_real_folder(path) ? list_folder(path).value_or(std::vector<Path>()) : std::vector<Path>();
+}
+
+void collect_folders_named(std::string_view name, const Path& parent, std::vector<Path>& found)
+{
+    for (const auto& child : children_of(parent)) {
+        if (equals_ignoring_case(child.filename().string(), name) && is_real_folder(child))
+            found.push_back(child);
+        else
+            collect_folders_named(name, child, found);
+    }
+}
+
+std::vector<Path> runtime_folders_named(std::string_view name)
+{
+    std::vector<Path> found;
+    // The root itself may well be a link to a larger disk.
+    collect_folders_named(name, protected_runtime_root() / "", found);
+    return found;
+}
+
+// Lifts what would keep a tree from being removed, and answers the size of its files.
+uint64_t unlock_tree(const Path& path)
+{
+    std::error_code ignored;
+    if (!is_real_folder(path))
+        return fs::is_symlink(path, ignored) ? 0 : size_of_file(path).value_or(0);
+
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    uint64_t bytes = 0;
+    for (const auto& child : children_of(path))
+        bytes += unlock_tree(child);
+    return bytes;
+}
+
+void remove_run(const Path& folder, RuntimeCleanupSummary& summary)
+{
+    const uint64_t bytes = unlock_tree(folder);
+    if (const auto removal = remove_tree(folder).context("Cannot remove runtime folder {}", path_text(folder))) {
+        ++summary.sessions_removed;
+        summary.bytes_reclaimed += bytes;
+    } else {
+        summary.failures.push_back(removal.error().text);
+    }
+}
+
+void remove_session_file(const Path& file, RuntimeCleanupSummary& summary)
+{
+    const auto removal =
+        remove_if_present(file).context("Cannot remove stale runtime registry record {}", path_text(file));
+    if (removal)
+        ++summary.registry_records_removed;
+    else
+        summary.failures.push_back(removal.error().text);
+}
+
+void record_cleanup(const RuntimeCleanupSummary& summary)
+{
+    const json::Value line = json::Object{
+        {"timestamp", unix_timestamp_label()},
+        {"reason", summary.reason},
+        {"sessionsRemoved", summary.sessions_removed},
+        {"registryRecordsRemoved", summary.registry_records_removed},
+        {"bytesReclaimed", summary.bytes_reclaimed},
+        {"failures", summary.failures},
+    };
+    best_effort(append_log_line(programdata_root(), {.file = "runtime-cache-lifecycle.jsonl"}, json::compact(line)));
+}
+
+void reset_running_records()
+{
+    const auto says_running = [](const ProductPackageRecord& record) { return record.runtime_state == "running"; };
+    // An ordinary start has nothing to reset, and should not wait for the disk.
+    if (std::ranges::none_of(read_product_registry().products, says_running))
+        return;
+
+    best_effort(change_product_registry([&](ProductPackageState& registry) -> Result<> {
+        for (auto& record : registry.products) {
+            if (says_running(record))
+                record.runtime_state = resting_runtime_state(record);
+        }
+        return {};
+    }));
+}
+
+} // namespace
+
+void remove_runtime_folder(const Path& folder, std::string_view reason)
+{
+    RuntimeCleanupSummary summary{.reason = std::string(reason)};
+    remove_run(folder, summary);
+    record_cleanup(summary);
+}
+
+RuntimeCleanupSummary recover_orphan_runtime_sessions()
+{
+    RuntimeCleanupSummary summary{.reason = "startup-orphan-recovery"};
+    if (!is_folder(programdata_root()))
+        return summary;
+
+    for (const auto& cache : runtime_folders_named(RUNTIME_CACHE_NAME)) {
+        for (const auto& run : children_of(cache))
+            remove_run(run, summary);
+    }
+    for (const auto& file : runtime_session_files())
+        remove_session_file(file, summary);
+    reset_running_records();
+
+    record_cleanup(summary);
+    best_effort(append_installation_log(programdata_root(),
+        fmt::format("Runtime cache startup recovery completed: {} orphan session(s) removed, "
+                    "{} stale registry record(s) removed, {} byte(s) reclaimed, {} failure(s).",
+            summary.sessions_removed, summary.registry_records_removed, summary.bytes_reclaimed,
+            summary.failures.size())));
+    return summary;
+}
+
+Result<uint64_t> startup_remove_retired_isolation_caches()
+{
+    const auto caches = runtime_folders_named("m6isolation");
+    for (const auto& cache : caches) {
+        unlock_tree(cache);
+        TRY(remove_tree(cache).context("Cannot remove retired development isolation cache {}", path_text(cache)));
+    }
+    return caches.size();
+}
+
+} // namespace velmora
