@@ -127,7 +127,11 @@ const CONTROLS = [
       render('products', (page) => page.openProductFromCatalog(dataset.dashboardProductOpen, 'all')),
   },
   {
-    selector: PRODUCT_CONTROLS.map((name) => `[data-product-${name}]`).join(),
+    // The product pages show the course of a download themselves, and keep its control under the keyboard focus.
+    selector: [
+      ...PRODUCT_CONTROLS.map((name) => `[data-product-${name}]`),
+      '#products-page [data-download-action]',
+    ].join(),
     act: async (control) => (await products()).handleProductControl(control),
   },
   { selector: '[data-route]', act: ({ dataset }) => navigate(dataset.route) },

@@ -16,6 +16,10 @@ function isTrusted(url) {
   return url.href.toLowerCase() === SUPPORT_LINK.toLowerCase();
 }
 
+export function isOfficialAddress(address) {
+  return URL.canParse(address) && isTrusted(new URL(address));
+}
+
 export async function openTrustedExternalUrl(rawUrl) {
   const address = String(rawUrl ?? '').trim();
   if (!address) return;
