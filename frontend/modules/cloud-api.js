@@ -14,6 +14,7 @@ export const DEFAULT_HEALTH_URL = taskUrl(PRODUCT_COMPONENT, 'api.health');
 export const MANIFEST_URL = taskUrl(PRODUCT_COMPONENT, 'api.platformManifest');
 export const PUBLIC_PRODUCTS_URL = taskUrl(PRODUCT_COMPONENT, 'api.velmoraProducts');
 export const DOWNLOAD_SESSION_URL = taskUrl(PRODUCT_COMPONENT, 'api.createPackageDownload');
+export const SUPPORT_REQUEST_URL = taskUrl(PRODUCT_COMPONENT, 'api.createSupportRequest');
 
 export function checkCloudHealth(url = DEFAULT_HEALTH_URL) {
   return invoke('cloud_health_check', { url });
