@@ -2,6 +2,7 @@
 
 import { errorText, invoke } from './bridge.js';
 import { html, paint } from './html.js';
+import { fact, localDate } from './installation-facts.js';
 import { notice } from './notice.js';
 import { PLATFORM_VERSION } from './platform-config.js';
 
@@ -40,26 +41,7 @@ const REPAIR_LISTS = [
   { key: 'failures', counted: 'failure(s)', prefix: 'Failed' },
 ];
 
-const DATE_TIME = {
-  year: 'numeric',
-  month: 'short',
-  day: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-  second: '2-digit',
-};
-
 let currentAudience = 'administrator';
-
-function localDate(value) {
-  const text = String(value ?? '').trim();
-  const date = new Date(/^unix:(\d+)$/i.exec(text)?.[1] * 1000);
-  return Number.isNaN(date.getTime()) ? text || 'Never' : date.toLocaleString(undefined, DATE_TIME);
-}
-
-function fact(label, value, className = '') {
-  return html`<div class="${className}"><span>${label}</span><strong>${value ?? '—'}</strong></div>`;
-}
 
 function customerFacts(status) {
   return html`

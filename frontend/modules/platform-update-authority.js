@@ -45,7 +45,7 @@ function showProgress({ progress, downloadedBytes, totalBytes }) {
   if (!box) return;
   const percent = Math.min(Math.max(Number(progress) || 0, 0), 100);
   box.hidden = false;
-  box.querySelector('.m3-update-progress-bar').style.width = `${percent}%`;
+  box.querySelector('.m3-update-progress-bar span').style.width = `${percent}%`;
   box.querySelector('[data-platform-update-progress-label]').textContent =
     `${percent.toFixed(1)}% · ${formatSize(downloadedBytes)} / ${formatSize(totalBytes)}`;
 }

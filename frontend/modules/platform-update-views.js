@@ -1,6 +1,7 @@
 // What the update panel shows for a status, to a customer and to an administrator.
 
 import { html } from './html.js';
+import { fact, localDate } from './installation-facts.js';
 import { notice } from './notice.js';
 import { formatSize } from './size-format.js';
 
@@ -14,20 +15,6 @@ const STATE_MESSAGES = new Map([
   ['installing', 'The verified installer is being handed off. The Platform will close and restart after installation.'],
   ['restart_required', 'Installation completed. Restart the Platform to finish the update.'],
 ]);
-
-const STAMP_FORMAT = {
-  year: 'numeric',
-  month: 'short',
-  day: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-  second: '2-digit',
-};
-
-function formatStamp(stamp) {
-  const seconds = /^unix:(\d+)$/i.exec(stamp.trim())?.[1];
-  return seconds ? new Date(seconds * 1000).toLocaleString(undefined, STAMP_FORMAT) : stamp || 'Never';
-}
 
 function hasNewerRelease({ currentVersion, latestVersion }) {
   const [current, latest] = [currentVersion, latestVersion].map((version) =>
@@ -58,9 +45,6 @@ function statusMessage(status) {
 const yesOrNo = (flag) => (flag ? 'YES' : 'NO');
 const verifiedOrNot = (flag) => (flag ? 'VERIFIED' : 'NOT VERIFIED');
 
-const fact = (label, value) => html`<div><span>${label}</span><strong>${value ?? '—'}</strong></div>`;
-const wideFact = (label, value) => html`<div class="wide"><span>${label}</span><strong>${value}</strong></div>`;
-
 function head(eyebrow, heading, text, { state, stateLabel }) {
   return html`
     <div class="installation-status-head">
@@ -85,7 +69,7 @@ function downloadButton({ state }, enabled) {
 
 const PROGRESS_BOX = html`
   <div class="m3-update-progress" data-platform-update-progress hidden>
-    <div class="m3-update-progress-track"><div class="m3-update-progress-bar"></div></div>
+    <div class="m3-update-progress-bar"><span></span></div>
     <span data-platform-update-progress-label>Preparing…</span>
   </div>`;
 
@@ -115,11 +99,11 @@ export function customerView(status) {
           fact('Current Version', status.currentVersion),
           fact('Latest Version', status.latestVersion),
           fact('Channel', status.channel),
-          fact('Last Check', formatStamp(status.checkedAt)),
+          fact('Last Check', localDate(status.checkedAt)),
           status.state === 'ready' && [
             fact('SHA-256', 'VERIFIED'),
             fact('Ed25519', 'VERIFIED'),
-            wideFact('Installer', status.installerFilename),
+            fact('Installer', status.installerFilename, 'wide'),
           ],
         ]}
       </div>
@@ -140,16 +124,16 @@ function administratorFacts(status) {
     fact('Release Channel', status.channel),
     fact('Update State', status.state),
     fact('Mandatory', yesOrNo(status.mandatory)),
-    fact('Last Evaluation', formatStamp(status.checkedAt)),
+    fact('Last Evaluation', localDate(status.checkedAt)),
     fact('Installer', status.installerFilename || 'Not discovered'),
     fact('Installer Size', formatSize(status.installerSize)),
     fact('Signing Key', status.signingKeyId || 'Not discovered'),
     fact('Signature Metadata', status.signatureMetadataValid ? 'VALID' : 'NOT AVAILABLE'),
-    wideFact('Authority Manifest', status.manifestPath),
-    wideFact('Staged Path', status.stagedPath || 'Not downloaded'),
+    fact('Authority Manifest', status.manifestPath, 'wide'),
+    fact('Staged Path', status.stagedPath || 'Not downloaded', 'wide'),
     fact('SHA-256 Verification', verifiedOrNot(status.sha256Verified)),
     fact('Ed25519 Signature', verifiedOrNot(status.signatureVerified)),
-    wideFact('Download Report', status.downloadReportPath || 'Not generated'),
+    fact('Download Report', status.downloadReportPath || 'Not generated', 'wide'),
   ];
 }
 
@@ -174,17 +158,17 @@ function contractInspector(status) {
       <div class="eyebrow">PUBLIC RELEASE CATALOG · CONTRACT INSPECTOR</div>
       <div class="installation-grid">
         ${[
-          wideFact('Endpoint', status.discoveryEndpoint || 'Not called'),
+          fact('Endpoint', status.discoveryEndpoint || 'Not called', 'wide'),
           fact('HTTP Status', status.discoveryHttpStatus || '—'),
           fact('Response Received', yesOrNo(status.discoveryResponseReceived)),
           fact('Authority Source', status.discoveryAuthoritySource || status.source || 'Local Authority'),
           fact('Parsed Latest Version', status.discoveryParsedLatestVersion || '—'),
           fact('Parsed Update Available', yesOrNo(status.discoveryParsedUpdateAvailable)),
-          wideFact('Missing Contract Fields', status.discoveryMissingFields.join(', ') || 'None'),
+          fact('Missing Contract Fields', status.discoveryMissingFields.join(', ') || 'None', 'wide'),
         ]}
       </div>
-      <details class="diagnostic-check-card">
-        <summary><strong>Redacted Raw Server Response</strong><span aria-hidden="true">+</span></summary>
+      <details class="diagnostic-check diagnostic-check-card">
+        <summary><strong>Redacted Raw Server Response</strong></summary>
         <pre class="update-raw-response" tabindex="0">${status.discoveryRawResponse || 'No server response has been recorded yet.'}</pre>
       </details>
     </section>`;

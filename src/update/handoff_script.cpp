@@ -19,8 +19,8 @@ std::string escape_for_powershell(std::string_view value)
 {
     auto text = to_utf8_lossy(value);
     // PowerShell takes the typographic single quotes for quotes too.
-    for (const std::string quote : {"'", "\u2018", "\u2019", "\u201a", "\u201b"})
-        text = replace_all(text, quote, quote + quote);
+    for (const std::string_view quote : {"'", "\u2018", "\u2019", "\u201a", "\u201b"})
+        text = replace_all(text, quote, fmt::format("{0}{0}", quote));
     return text;
 }
 

@@ -14,15 +14,15 @@ namespace {
 
 using Keys = std::initializer_list<std::string_view>;
 
-const json::Value& release_object(const json::Value& reply)
+const json::Value* release_object(const json::Value& reply)
 {
     for (const auto* holder : {&reply["data"], &reply}) {
         for (const auto* key : {"update", "manifest"}) {
             if (const auto* release = holder->find(key))
-                return *release;
+                return release;
         }
     }
-    return reply;
+    return &reply;
 }
 
 std::optional<uint64_t> as_count(const json::Value& value)
@@ -67,7 +67,7 @@ Result<Url> platform_release_catalog_url(std::string_view channel)
 
 PlatformRelease read_platform_release(const json::Value& reply)
 {
-    const auto& release = release_object(reply);
+    const auto& release = *release_object(reply);
     const auto text = [&](Keys keys) { return json::first_nonempty_json_string(release, keys); };
     return {
         .version = text({"latestVersion", "latest_version", "version"}),

@@ -1,0 +1,131 @@
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { eventually, startApp, until } from './support/harness.js';
+
+const CATALOG = 'api.publicPlatformReleaseCatalog';
+const PANEL = '#platform-update-authority';
+const MESSAGE = `${PANEL} .package-message`;
+const PROGRESS = `${PANEL} [data-platform-update-progress-label]`;
+const MIB = 2 ** 20;
+
+const button = (action) => `${PANEL} [data-platform-update-action="${action}"]`;
+const stateFile = (app, name) => join(app.desktop.workspace, 'Platform', name);
+const readState = (app, name) => JSON.parse(readFileSync(stateFile(app, name), 'utf8'));
+const isEnabled = (app, selector) => app.evaluate((s) => !document.querySelector(s).disabled, selector);
+
+/** An installed copy on its settings page, which offers version 3.0.0: an installer of 4 MiB that runs this script. */
+async function startWithUpdate(t, { script = '', route = 'settings', ...options } = {}) {
+  const app = await startApp(t, { cloud: { samples: false }, installed: true, ...options });
+  const content = `#!/bin/sh\necho "$PPID $*" >"$HOME/installer-ran"\n${script}\nexit\n`;
+  app.cloud.publishInstaller({ version: '3.0.0', content, fillerBytes: 4 * MIB - content.length });
+  await app.click('#welcome-continue');
+  await app.click(`.nav-item[data-route="${route}"]`);
+  await app.waitForText(MESSAGE, 'Platform 3.0.0 is available.');
+  return app;
+}
+
+async function downloadFirstQuarter(app) {
+  app.cloud.fault('installer', { stall: MIB });
+  await app.click(button('download'));
+  await app.waitForText(PROGRESS, '25.0% · 1.0 MB / 4.0 MB');
+}
+
+/** Installs the staged update, and returns when the program has ended and the hand-off has started it again. */
+async function installAndRestart(t, app) {
+  await app.click(button('install'));
+  // The program may end before the driver has answered.
+  await app.answerDialog().catch(() => {});
+  assert.equal(await app.exited(), 0);
+
+  const installerRan = () => /^(\d+) (.*)\n/.exec(readFileSync(join(app.desktop.home, 'installer-ran'), 'utf8'));
+  const [, scriptPid, args] = await until(installerRan);
+  // The script's process becomes the program's, in a session that the harness does not know.
+  t.after(() => existsSync(`/proc/${scriptPid}`) && process.kill(-scriptPid, 'SIGKILL'));
+  assert.equal(args, '/S');
+  await app.screen.window('main');
+}
+
+test('an update is downloaded with progress, installed, and settled at the next start', async (t) => {
+  // The version is compiled in, so in place of bringing a newer build this installer makes ours the plan's target.
+  const script = String.raw`cd "$HOME/.local/share/Velmora/Platform"
+    running=$(sed -n 's/.*"currentVersion": "\(.*\)".*/\1/p' pending-platform-update.json)
+    sed -i "/targetVersion/s/3.0.0/$running/" pending-platform-update.json`;
+  const app = await startWithUpdate(t, { script });
+  await downloadFirstQuarter(app);
+  app.cloud.releaseStalls();
+  await app.waitForText(MESSAGE, 'The update is downloaded and verified.');
+
+  await app.click(button('install'));
+  assert.match(await app.answerDialog({ accept: false }), /^Install the verified Platform update now\?/);
+  assert.equal((await app.invoke('get_platform_update_authority_status')).state, 'ready');
+  assert.deepEqual(app.consoleErrors(), []);
+
+  await installAndRestart(t, app);
+  const { status, exitCode, targetVersion } = readState(app, 'platform-install-report.json');
+  assert.deepEqual([status, exitCode, targetVersion], ['INSTALLER_COMPLETED', 0, '3.0.0']);
+  const { state, source } = readState(app, 'platform-update.json');
+  assert.deepEqual([state, source], ['up_to_date', 'Completed Customer Self-Update']);
+  assert.ok(!existsSync(stateFile(app, 'pending-platform-update.json')));
+});
+
+test('the snapshot comes back and runs when the installer deletes the executable and fails', async (t) => {
+  const app = await startWithUpdate(t, { script: 'rm "$ProgramFiles/bin/velmora-desktop" && exit 7' });
+  const original = readFileSync(app.desktop.executable);
+  await app.click(button('download'));
+
+  await installAndRestart(t, app);
+  assert.ok(readFileSync(app.desktop.executable).equals(original));
+  const { status, exitCode, rollbackUsed } = readState(app, 'platform-install-report.json');
+  assert.deepEqual([status, exitCode, rollbackUsed], ['INSTALLER_FAILED', 7, true]);
+  assert.match(readState(app, 'platform-update.json').lastError, /did not activate target version 3\.0\.0\./);
+  assert.ok(existsSync(stateFile(app, 'pending-platform-update.json')));
+});
+
+test('a download goes on while Settings is left and opened again', async (t) => {
+  const app = await startWithUpdate(t);
+  await downloadFirstQuarter(app);
+
+  await app.click('.nav-item[data-route="help"]');
+  await app.click('.nav-item[data-route="settings"]');
+  const log = join(app.desktop.workspace, 'Logs/installation.log');
+  await until(() => readFileSync(log, 'utf8').match(/discovery completed/g).length === 2);
+  await app.waitForText(`${PANEL} .status-badge`, 'Downloading');
+  await app.waitForText(PROGRESS, '25.0%');
+  assert.equal(await isEnabled(app, button('download')), false);
+
+  app.cloud.releaseStalls();
+  await app.waitForText(`${PANEL} .status-badge`, 'Ready to Install');
+  assert.equal(app.cloud.requests('installer').length, 1);
+});
+
+test('a failed check or download is shown, never taken for success', async (t) => {
+  const app = await startWithUpdate(t);
+  app.cloud.fault('installer', { corrupt: 100 });
+  await app.click(button('download'));
+  assert.equal(await app.answerDialog(), 'Platform update SHA-256 verification failed.');
+  await app.waitForText(`${MESSAGE}.error`, 'SHA-256 verification failed.');
+  assert.equal(await isEnabled(app, button('install')), false);
+
+  app.cloud.fault(CATALOG, { body: '<html>Sign in to the hotel network</html>' });
+  await app.click(button('discover'));
+  await app.answerDialog();
+  await app.waitForText(`${MESSAGE}.error`, 'Platform update manifest is not valid JSON');
+});
+
+test('an administrator cancels a download and changes the channel from the keyboard', async (t) => {
+  const app = await startWithUpdate(t, { developer: true, route: 'administrator-settings' });
+  assert.equal(await isEnabled(app, button('cancel')), false);
+  await downloadFirstQuarter(app);
+  await app.click(button('cancel'));
+  assert.equal(await app.answerDialog(), 'Platform update download cancelled by user.');
+  await app.waitForText(`${MESSAGE}.error`, 'cancelled by user.');
+
+  await app.waitFor((s) => document.activeElement.matches(s), button('download'));
+  await app.press('Tab', 'ArrowDown');
+  await eventually(() => assert.equal(readState(app, 'platform-update.json').channel, 'Beta'));
+  await app.waitFor(() => document.activeElement.matches('[data-platform-update-channel]:enabled'));
+  await app.click(button('discover'));
+  assert.equal((await app.cloud.waitForRequest(CATALOG, 2)).query.channel, 'beta');
+});
