@@ -56,7 +56,9 @@ function hearProgress({ payload }) {
   showProgress(latestProgress);
 }
 
+// The download command answers only at its end, so until then the panel is brought up to date in place.
 function showActiveJob() {
+  Object.assign(inPanel('.status-badge'), { className: 'status-badge verified', textContent: 'Downloading' });
   const cancelButton = inPanel(actionButton('cancel'));
   if (cancelButton) cancelButton.disabled = false;
   markBusy(inPanel(actionButton('download')), 'Downloading…');
@@ -81,6 +83,7 @@ async function discover(button) {
 async function download() {
   activeJob = `platform-update-${Date.now()}`;
   latestProgress = null;
+  inPanel('.package-message.error')?.remove();
   showActiveJob();
   await attempt('download_platform_update', { jobId: activeJob });
   activeJob = '';

@@ -21,6 +21,7 @@ async function startWithUpdate(t, { script = '', route = 'settings', ...options 
   const content = `#!/bin/sh\necho "$PPID $*" >"$HOME/installer-ran"\n${script}\nexit\n`;
   app.cloud.publishInstaller({ version: '3.0.0', content, fillerBytes: 4 * MIB - content.length });
   await app.click('#welcome-continue');
+  await app.resize(1300, 900);
   await app.click(`.nav-item[data-route="${route}"]`);
   await app.waitForText(MESSAGE, 'Platform 3.0.0 is available.');
   return app;
@@ -91,7 +92,7 @@ test('a download goes on while Settings is left and opened again', async (t) => 
   await app.click('.nav-item[data-route="settings"]');
   const log = join(app.desktop.workspace, 'Logs/installation.log');
   await until(() => readFileSync(log, 'utf8').match(/discovery completed/g).length === 2);
-  await app.waitForText(`${PANEL} .status-badge`, 'Downloading');
+  assert.equal(readState(app, 'platform-update.json').state, 'downloading');
   await app.waitForText(PROGRESS, '25.0%');
   assert.equal(await isEnabled(app, button('download')), false);
 
