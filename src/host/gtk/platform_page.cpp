@@ -50,7 +50,9 @@ PlatformPage::PlatformPage(WebKitWebContext* context, App& app, Bridge& bridge, 
     // Without it, copying fails once a click has waited for a command.
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     // Cards and text gain nothing from OpenGL. It costs 75 MiB, and seconds where there is no graphics card.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // A driver keeps it: without, its screenshot of a page at rest never comes.
+    if (!webkit_web_view_is_controlled_by_automation(view()))
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, !PRODUCTION_MODE);
 
     connect<&PlatformPage::on_load_changed>(view(), "load-changed", this);

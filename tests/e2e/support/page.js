@@ -125,7 +125,14 @@ export class Page {
   }
 
   async screenshot(pngFile) {
+    // Without OpenGL a screenshot waits for the next painting, so keep one pixel changing.
+    await this.evaluate(() => {
+      const pixel = document.documentElement.appendChild(document.createElement('screenshot-pixel'));
+      pixel.style = 'position: fixed; inset: 0; width: 1px; height: 1px; z-index: 99999';
+      pixel.animate({ background: ['#0001', '#fff1'] }, { duration: 500, iterations: Infinity });
+    });
     await writeFile(pngFile, await this.command('GET', '/screenshot'), 'base64');
+    await this.evaluate(() => document.querySelector('screenshot-pixel').remove());
   }
 
   // The page may paint anew between finding an element and using it; then both are done again.
