@@ -80,6 +80,14 @@ Result<size_t> File::read(std::span<uint8_t> buffer)
     return count;
 }
 
+Result<> File::read_pieces(std::string_view step, const std::function<Result<>(ByteView)>& sink)
+{
+    Bytes buffer(64 * KIB);
+    while (const size_t count = TRY(read(buffer).context("{}", step)))
+        TRY(sink({buffer.data(), count}));
+    return {};
+}
+
 Result<> File::write(ByteView bytes)
 {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream()) != bytes.size())

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
 
     // Fills the buffer; fewer bytes mean the end of the file.
     Result<size_t> read(std::span<uint8_t> buffer);
+    // Hands over the rest piece by piece, in constant memory. `step` names a failed read; the sink words its own
+    // errors.
+    Result<> read_pieces(std::string_view step, const std::function<Result<>(ByteView)>& sink);
     Result<> write(ByteView bytes);
     Result<> write(std::string_view text) { return write(bytes_of(text)); }
     // Some file systems report a failed write only here.

@@ -55,9 +55,10 @@ Result<std::string> sha256_file_hex(const Path& path)
 {
     auto file = TRY(File::open(path).context("Cannot open file for SHA-256 verification"));
     Sha256 hash;
-    Bytes buffer(64 * KIB);
-    while (const size_t count = TRY(file.read(buffer).context("Cannot read file during SHA-256 verification")))
-        hash.update({buffer.data(), count});
+    TRY(file.read_pieces("Cannot read file during SHA-256 verification", [&](ByteView piece) {
+        hash.update(piece);
+        return Result<>();
+    }));
     return hash.finish_hex();
 }
 

@@ -219,6 +219,34 @@ inline constexpr auto json::schema<ProtectedInstallationResult> = json::record(
     json::required("cacheRemoved", &ProtectedInstallationResult::cache_removed),
     json::required("status", &ProtectedInstallationResult::status));
 
+// Lies beside an installed package and says what was installed there.
+struct InstallReceipt {
+    uint32_t schema_version = 0;
+    std::string product_id;
+    std::string product_name;
+    std::string version;
+    std::string release;
+    std::string package_type;
+    std::string package_id;
+    uint64_t revision = 0;
+    std::string package_sha256;
+    std::string installed_at;
+};
+
+template <>
+inline constexpr auto json::schema<InstallReceipt> = json::record(
+    "InstallReceipt",
+    json::required("schemaVersion", &InstallReceipt::schema_version),
+    json::required("productId", &InstallReceipt::product_id),
+    json::required("productName", &InstallReceipt::product_name),
+    json::required("version", &InstallReceipt::version),
+    json::required("release", &InstallReceipt::release),
+    json::required("packageType", &InstallReceipt::package_type),
+    json::required("packageId", &InstallReceipt::package_id),
+    json::required("revision", &InstallReceipt::revision),
+    json::required("packageSha256", &InstallReceipt::package_sha256),
+    json::required("installedAt", &InstallReceipt::installed_at));
+
 // The check of an installed product; also kept as installed-runtime-integrity-latest.json.
 struct InstalledRuntimeIntegrityReport {
     bool accepted = false;

@@ -22,12 +22,12 @@ constexpr uint32_t SCHEMA_VERSION = 2;
 // Held from a load to its save, so that a reconciliation cannot undo an installation.
 std::mutex registry_mutex;
 
-void demote(ProductPackageRecord& record)
+// A demotion is saved and lasts, so a disk that fails to answer for a moment must not cause one.
+bool is_gone(const Path& file)
 {
-    record.installed = record.verified = false;
-    record.installed_at = record.last_verified_at = std::nullopt;
-    record.runtime_state = "not_installed";
-    record.integrity_status = "not_available";
+    std::error_code ignored;
+    const auto found = status(file, ignored);
+    return status_known(found) && !is_regular_file(found);
 }
 
 std::string implied_integrity_status(const ProductPackageRecord& record)
@@ -39,8 +39,8 @@ std::string implied_integrity_status(const ProductPackageRecord& record)
 
 void normalize(ProductPackageRecord& record)
 {
-    if (record.cloud_managed && !(is_file(installed_package_path(record)) && is_file(install_receipt_path(record))))
-        demote(record);
+    if (record.cloud_managed && (is_gone(installed_package_path(record)) || is_gone(install_receipt_path(record))))
+        mark_not_installed(record);
     if (is_blank(record.runtime_state))
         record.runtime_state = resting_runtime_state(record);
     if (is_blank(record.integrity_status))
@@ -172,6 +172,14 @@ Result<ProductPackageRecord> installed_protected_product(std::string_view produc
     if (!record || !is_installed_protected_product(*record))
         return fail("The protected product is not installed.");
     return *record;
+}
+
+void mark_not_installed(ProductPackageRecord& record)
+{
+    record.installed = record.verified = false;
+    record.installed_at = record.last_verified_at = std::nullopt;
+    record.runtime_state = "not_installed";
+    record.integrity_status = "not_available";
 }
 
 std::string resting_runtime_state(const ProductPackageRecord& record)

@@ -40,6 +40,8 @@ bool is_installed_protected_product(const ProductPackageRecord& record);
 // Its record, from a fresh load.
 Result<ProductPackageRecord> installed_protected_product(std::string_view product_id);
 
+void mark_not_installed(ProductPackageRecord& record);
+
 // The runtime state of a product that does not run.
 std::string resting_runtime_state(const ProductPackageRecord& record);
 

@@ -8,6 +8,15 @@
 #include "cloud/remembered_session.h"
 #include "cloud/session.h"
 #include "diagnostics/build_identity.h"
+#include "diagnostics/download_failure.h"
+#include "install/capabilities.h"
+#include "install/download.h"
+#include "install/download_session.h"
+#include "install/installation.h"
+#include "install/installed_check.h"
+#include "install/integrity.h"
+#include "install/legacy_commands.h"
+#include "install/plain_package.h"
 #include "packages/delivery_identity.h"
 #include "packages/package_commands.h"
 #include "registry/product_registry.h"
@@ -83,7 +92,28 @@ std::vector<host::Command> command_table()
         sync("get_device_delivery_identity_status", get_device_delivery_identity_status),
 
         // Downloads, product installation and registry
+        async("create_package_download_session", create_package_download_session, "url", "productId", "revision",
+            "packageId"),
+        async("download_secure_package", download_secure_package, "jobId", "downloadUrl", "token", "filename",
+            "expectedSize", "packageId", "revision"),
+        sync("cancel_secure_package_download", cancel_secure_package_download, "jobId"),
+        async("verify_package_integrity", verify_package_integrity, "localPath", "expectedSha256", "expectedSize",
+            "packageId", "revision"),
+        async("verify_cached_package", verify_package_integrity, "localPath", "expectedSha256", "expectedSize",
+            "packageId", "revision"),
+        async("prepare_downloaded_update_installation", prepare_downloaded_update_installation, "fileBytes",
+            "expectedSha256", "expectedSize", "packageId", "revision", "productId"),
+        async("install_verified_package", install_verified_package, "localPath", "expectedSha256", "expectedSize",
+            "packageId", "revision", "productId", "productName", "version", "buildNumber"),
+        sync("install_protected_product_package", install_protected_product_package, "packagePath", "packageId",
+            "revision"),
+        sync("verify_installed_protected_product", verify_installed_protected_product, "productId"),
+        sync("get_protected_runtime_capabilities", get_protected_runtime_capabilities),
         sync("get_product_packages", get_product_packages),
+        sync("install_product_package", install_product_package, "productId"),
+        sync("verify_product_package", verify_product_package, "productId"),
+        sync("repair_product_package", install_product_package, "productId"),
+        sync("uninstall_product_package", uninstall_product_package, "productId"),
 
         // Launch, sessions and shortcuts
         sync("launch_installed_protected_product", launch_installed_protected_product, "productId", "contentKeyHex"),
@@ -110,6 +140,8 @@ std::vector<host::Command> command_table()
         sync("install_platform_update", install_platform_update),
 
         // Diagnostics
+        sync("record_product_download_failure", record_product_download_failure, "productId", "packageId", "revision",
+            "phase", "errorCode", "technicalError"),
         sync("get_release_candidate_info", get_release_candidate_info),
         sync("get_build_command_registry_verification", get_build_command_registry_verification),
     };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "host/app.h"
+#include "records/download.h"
+
+namespace velmora {
+
+// Holds what is downloaded and not yet installed.
+Path package_cache_folder();
+
+// Runs on a worker. The file is not synced, because it is verified before each use.
+Result<SecureDownloadResult> download_secure_package(host::App& app, const std::string& job_id,
+    std::string_view download_url, std::string_view token, std::string_view filename, uint64_t expected_size,
+    const std::string& package_id, uint64_t revision);
+
+// Whether such a download was running.
+Result<bool> cancel_secure_package_download(const std::string& job_id);
+
+} // namespace velmora

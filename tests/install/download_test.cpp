@@ -1,0 +1,181 @@
+#include "cloud/account.h"
+#include "cloud/cloud_url.h"
+#include "cloud/session.h"
+#include "install/download_session.h"
+#include "install/installing.h"
+#include "install/integrity.h"
+#include "packages/delivery_identity.h"
+#include "support/local_cloud.h"
+
+#include <future>
+
+// Over real TLS, against a cloud and a packer that share no code with the program.
+namespace velmora {
+namespace {
+
+class Download : public CloudSandbox {
+protected:
+    Download()
+        : CloudSandbox(LocalCloud::Stock::Empty)
+    {
+        cloud.call("publishProduct", json::Object{{"id", "notes"}, {"files", json::Object{{"index.html", "<p>hi"}}}});
+        must(cloud_authenticate(cloud.url("desktop.login"), "ada", cloud.password("ada"), "test", false));
+    }
+
+    json::Value publish(json::Object release = {})
+    {
+        release.emplace("version", "1.0.0");
+        return cloud.call("publishRelease", "notes", release);
+    }
+
+    Result<SecureDownloadGrant> authorize(uint64_t revision = 1)
+    {
+        return create_package_download_session(cloud.url(TASK), "notes", revision, fmt::format("notes-r{}", revision));
+    }
+
+    Result<SecureDownloadResult> download(const SecureDownloadGrant& grant)
+    {
+        return download_secure_package(
+            app, "job", grant.download_url, grant.token, grant.filename, grant.size, grant.package_id, grant.revision);
+    }
+
+    static std::vector<Path> cached() { return list_folder(package_cache_folder()).value_or(std::vector<Path>()); }
+
+    static constexpr std::string_view TASK = "api.createPackageDownload";
+    HeadlessApp app;
+};
+
+TEST_F(Download, APackageOfEachGenerationGoesAllTheWay)
+{
+    for (const auto* format : {"current", "first"}) {
+        const auto release = publish({{"format", format}, {"nativeModule", "MZ"}, {"fillerBytes", 3 * MIB}});
+        const auto grant = must(authorize(*release["revision"].as_u64()));
+        const auto file = must(download(grant));
+        must(verify_package_integrity(file.local_path, grant.sha256, grant.size, grant.package_id, grant.revision));
+        const auto installed =
+            must(install_protected_product_package(app, file.local_path, grant.package_id, grant.revision));
+        EXPECT_THAT(must(verify_installed_protected_product("notes")).errors, IsEmpty());
+        EXPECT_THAT(cached(), IsEmpty());
+        EXPECT_EQ(app.events("qz-download-progress").back(),
+            json::compact(DownloadProgressEvent{"job", grant.size, grant.size, 100}));
+
+        const auto key = parse_content_key(release["contentKeyHex"].as_string().value_or(""), "Key");
+        must(make_folders(home() / format));
+        must(must(ProtectedPackage::open(installed.package_path, PayloadCheck::Keep))
+                .decrypt_into(home() / format, key ? std::optional(*key) : std::nullopt));
+        EXPECT_THAT(must(read_file(home() / format / "index.html")), StartsWith("<p>hi"));
+    }
+}
+
+TEST_F(Download, EachRequestCarriesItsOwnTokenOnly)
+{
+    publish();
+    const auto grant = must(authorize());
+    must(download(grant));
+
+    const auto session_token = get_cloud_auth_state()->access_token;
+    const auto session = cloud.requests(TASK).at(0);
+    EXPECT_EQ(session["headers"]["x-qz-desktop-session"], session_token);
+    EXPECT_EQ(
+        session["headers"]["x-qz-delivery-public-key"], must(get_device_delivery_identity_status()).public_key_hex);
+    EXPECT_EQ(session["json"]["revision"], 1);
+
+    const auto transfer = cloud.requests("package").at(0);
+    EXPECT_EQ(transfer["headers"]["authorization"], "Bearer " + grant.token);
+    EXPECT_THAT(json::compact(transfer), Not(HasSubstr(session_token)));
+}
+
+TEST_F(Download, ASessionNeedsASignInItsTaskAndAllIds)
+{
+    EXPECT_EQ(error_of(create_package_download_session(cloud.url("api.health"), "notes", 1, "p")),
+        "The secure download session endpoint is invalid.");
+    EXPECT_THAT(error_of(authorize(0)), StartsWith("Product ID, Package ID and revision are required"));
+    must(clear_cloud_auth_state());
+    EXPECT_THAT(error_of(authorize()), StartsWith("Authenticate your Cloud license"));
+    EXPECT_THAT(cloud.requests(TASK), IsEmpty());
+}
+
+TEST_F(Download, AGrantIsCheckedBeforeThePageSeesIt)
+{
+    publish();
+    const auto good = cloud.call("grantDownload", "notes-r1", std::string(64, '9')).members();
+    const auto granting = [&](const char* key, const json::Value& value) {
+        auto grant = good;
+        grant[key] = value;
+        return json::Object{{"json", json::Object{{"success", true}, {"download", grant}}}};
+    };
+    const auto answering = [](const char* body) { return json::Object{{"body", body}}; };
+
+    const std::pair<json::Object, std::string> cases[] = {
+        {{{"refuse", 403}, {"message", "Not yours."}},
+            "Secure download session failed · HTTP 403 · server: Not yours."},
+        {{{"hangUp", true}}, "Secure download session request failed: "},
+        {answering("<html>"), "Secure download session response is invalid: "},
+        {answering(R"({"success":false,"error":{"message":"Later."}})"), "Later."},
+        {answering(R"({"success":false,"error":"Later."})"), "The server rejected the secure download session."},
+        {answering(R"({"success":true})"), "The server returned no secure download grant."},
+        {granting("token", "qzd_" + std::string(63, 'a')), "The secure download token format is invalid."},
+        {granting("package_id", "other"), "The secure download grant does not match the selected package."},
+        {granting("revision", 2), "The secure download grant does not match the selected package."},
+        {granting("sha256", "00"), "The secure download grant contains an invalid SHA-256 digest."},
+        {granting("url", "https://evil.test/p"), error_of(validate_cloud_url("https://evil.test/p"))},
+    };
+    for (const auto& [fault, refusal] : cases) {
+        cloud.call("clearFaults");
+        cloud.fault(TASK, fault);
+        EXPECT_THAT(error_of(authorize()), StartsWith(refusal));
+    }
+}
+
+TEST_F(Download, ArgumentsFromThePageDecideNoPathAndNoHost)
+{
+    publish();
+    const auto good = must(authorize());
+    const auto with = [&](std::string SecureDownloadGrant::* member, const char* value) {
+        auto grant = good;
+        grant.*member = value;
+        return download(grant);
+    };
+    EXPECT_EQ(error_of(with(&SecureDownloadGrant::token, "qzd_\r\nX: y")), "The secure download token is invalid.");
+    EXPECT_EQ(error_of(with(&SecureDownloadGrant::filename, "a/..")), "The package filename is invalid.");
+    EXPECT_FALSE(with(&SecureDownloadGrant::download_url, "https://evil.test/package"));
+    EXPECT_EQ(cloud.requests().size(), 2U) << "the sign-in and the session";
+    EXPECT_EQ(must(with(&SecureDownloadGrant::filename, "../../x.zip")).local_path, package_cache_folder() / "x.zip");
+}
+
+TEST_F(Download, ABadStreamLeavesNoFile)
+{
+    publish({{"fillerBytes", 100'000}});
+    const std::pair<json::Object, std::string> cases[] = {
+        {{{"refuse", 401}}, "Secure package gateway returned HTTP 401."},
+        {{{"hangUp", true}}, "Secure package transfer failed: "},
+        {{{"body", "short"}}, "Package size mismatch before transfer: expected "},
+        {{{"truncate", 5000}}, "Cannot read protected package stream: "},
+        {{{"truncate", 5000}, {"unannounced", true}}, "Incomplete package transfer: expected "},
+        {{{"overrun", 1}}, "Package stream exceeded the authorized size."},
+        {{{"overrun", "endless"}}, "Package stream exceeded the authorized size."},
+    };
+    for (const auto& [fault, refusal] : cases) {
+        cloud.call("clearFaults");
+        cloud.fault("package", fault);
+        EXPECT_THAT(error_of(download(must(authorize()))), StartsWith(refusal));
+        EXPECT_THAT(cached(), IsEmpty()) << refusal;
+    }
+}
+
+TEST_F(Download, ACancelEndsAStalledTransfer)
+{
+    publish({{"fillerBytes", 100'000}});
+    const auto grant = must(authorize());
+    cloud.fault("package", {{"stall", 4096}});
+    auto running = std::async(std::launch::async, [&] { return download(grant); });
+    EXPECT_TRUE(eventually([&] { return !app.events("qz-download-progress").empty(); }));
+
+    EXPECT_TRUE(must(cancel_secure_package_download("job")));
+    EXPECT_EQ(error_of(running.get()), "Download cancelled by user.");
+    EXPECT_THAT(cached(), IsEmpty());
+    EXPECT_FALSE(must(cancel_secure_package_download("job")));
+}
+
+} // namespace
+} // namespace velmora
