@@ -91,8 +91,8 @@ std::vector<std::string> split_command(std::string_view command)
             in_quotes = !in_quotes;
         else if (c != '\\' && c != '%')
             words.back() += c;
-        else if (++i < command.size() && (c == '\\' || command[i] == '%'))
-            words.back() += command[i];
+        else if (i + 1 < command.size() && (c == '\\' || command[i + 1] == '%'))
+            words.back() += command[++i];
         else
             return {};
     }
