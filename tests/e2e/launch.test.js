@@ -1,0 +1,97 @@
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { test } from 'node:test';
+import { eventually, startApp, until } from './support/harness.js';
+import {
+  becomeCustomer,
+  installNewProduct,
+  installPackage,
+  launch,
+  runtimeFolders,
+} from './support/installed-products.js';
+
+async function startCustomer(t) {
+  const app = await startApp(t, { cloud: true });
+  await becomeCustomer(app);
+  return app;
+}
+
+const labels = async (app) => (await app.screen.windows()).map(({ label }) => label).sort();
+
+test('a product of several modules runs in one window, however many launches ask at once', async (t) => {
+  const app = await startCustomer(t);
+  await installPackage(app, 'lantern-grid-r2');
+
+  const outcomes = await app.evaluate(async () => {
+    const { core, event } = window.__HOST_BRIDGE__;
+    await event.listen('qz-runtime-window-closed', ({ payload }) => (window.closedProduct = payload));
+    const start = () => core.invoke('launch_protected_product_with_cloud_grant', { productId: 'lantern-grid' });
+    return Promise.allSettled([start(), start(), start()]);
+  });
+
+  const opened = outcomes.filter(({ value }) => value?.status.startsWith('Protected product launched'));
+  assert.equal(opened.length, 1, JSON.stringify(outcomes));
+  const product = await app.productPage('lantern-grid');
+  await product.waitFor('#board button');
+  assert.equal((await app.screen.window('product-lantern-grid')).title, 'Lantern Grid');
+  assert.deepEqual(await labels(app), ['main', 'product-lantern-grid']);
+
+  await app.screen.minimize('product-lantern-grid');
+  await until(async () => (await app.screen.window('product-lantern-grid')).minimized);
+  await app.invoke('focus_secure_runtime', { productId: 'lantern-grid' });
+  await until(async () => (await app.screen.window('product-lantern-grid')).focused);
+
+  assert.equal((await app.invoke('stop_secure_runtime', { productId: 'lantern-grid' })).status, 'Ready to Play');
+  assert.equal((await app.waitFor(() => window.closedProduct)).reason, 'platform-stop');
+  await eventually(async () => assert.deepEqual(await labels(app), ['main']));
+  await app.quit();
+});
+
+test('no decrypted file remains after the window closes, nor after kill -9 and a restart', async (t) => {
+  let app = await startCustomer(t);
+  const { desktop } = app;
+  const secret = 'only-in-the-plaintext';
+  // The whole home is searched, so that a copy in the web view's cache would be found too.
+  const filesWithPlaintext = () => spawnSync('grep', ['-rl', secret, desktop.home], { encoding: 'utf8' }).stdout;
+  const run = async () => {
+    await launch(app, 'vault');
+    await (await app.productPage('vault')).waitFor(() => window.secret);
+    assert.notEqual(filesWithPlaintext(), '');
+  };
+  const files = { 'index.html': '<script src="code.js"></script>', 'code.js': `window.secret = '${secret}';` };
+  await installNewProduct(app, { id: 'vault', name: 'Vault' }, { files });
+
+  await run();
+  await app.screen.close('product-vault');
+  await until(() => runtimeFolders(desktop, 'vault').length === 0);
+  assert.equal(filesWithPlaintext(), '');
+
+  await run();
+  await app.kill();
+  assert.equal(runtimeFolders(desktop, 'vault').length, 1);
+  app = await desktop.start();
+  assert.equal((await app.invoke('get_product_packages')).products[0].runtimeState, 'installed');
+  assert.equal(filesWithPlaintext(), '');
+
+  // The product outlives the main window, and the program ends with it.
+  await run();
+  await app.screen.close('main');
+  await eventually(async () => assert.deepEqual(await labels(app), ['product-vault']));
+  await app.screen.close('product-vault');
+  assert.equal(await app.exited(), 0);
+  assert.equal(filesWithPlaintext(), '');
+});
+
+test('a first-generation product runs with its key, and a hidden main window returns when it closes', async (t) => {
+  const app = await startCustomer(t);
+  const release = { format: 'first', files: { 'index.html': '<h1>Grüße</h1>' } };
+  const { contentKeyHex } = await installNewProduct(app, { id: 'classic', name: 'Classic' }, release);
+
+  await app.invoke('launch_installed_protected_product', { productId: 'classic', contentKeyHex });
+  assert.equal(await (await app.productPage('classic')).text('h1'), 'Grüße');
+
+  await app.invoke('hide_main_platform_window');
+  await eventually(async () => assert.deepEqual(await labels(app), ['product-classic']));
+  await app.screen.close('product-classic');
+  await eventually(async () => assert.deepEqual(await labels(app), ['main']));
+});
