@@ -15,6 +15,8 @@ import { render, renderCurrentRoute } from './modules/router.js';
 import { installSidebar } from './modules/sidebar.js';
 import { hideWelcome, isPlatformPrepared, showWelcome } from './modules/welcome.js';
 
+let shownAuthState = null;
+
 /** For the start-up steps that the page can do without. */
 function logFailure(step, text) {
   return step.catch((error) => console.error(text, error));
@@ -77,14 +79,19 @@ async function startPlatform() {
   await initializePlatform();
 }
 
+function followAuthState(state) {
+  announce('qz:cloud-status', { online: state?.authenticated === true });
+  // A start that finds no session changes nothing, and must not empty a form that is being filled in.
+  if (state === shownAuthState) return;
+  shownAuthState = state;
+  updateSharedHeader();
+  renderCurrentRoute();
+}
+
 installSidebar();
 installControls();
 onAnnounced('qz:cloud-status', showCloudStatus);
-onAnnounced('qz:auth-state', (state) => {
-  announce('qz:cloud-status', { online: state?.authenticated === true });
-  updateSharedHeader();
-  renderCurrentRoute();
-});
+onAnnounced('qz:auth-state', followAuthState);
 onAnnounced('qz:view-mode', () => {
   applyViewMode();
   renderCurrentRoute();

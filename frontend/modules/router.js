@@ -4,6 +4,7 @@ import { isAuthenticated } from './auth-state.js';
 import * as dashboard from './dashboard.js';
 import { syncNavigation } from './frame.js';
 import { html, paint } from './html.js';
+import { notice } from './notice.js';
 import { sectionHead } from './section-head.js';
 import { isCustomerView } from './view-mode.js';
 
@@ -117,7 +118,7 @@ async function loadPage(route, isCurrent) {
 }
 
 function pageUnavailable() {
-  return html`<div class="package-message error">This page could not be loaded. The rest of the Platform remains available.</div>`;
+  return notice('This page could not be loaded. The rest of the Platform remains available.', { tone: 'error' });
 }
 
 async function mountPage(route, page) {

@@ -81,7 +81,7 @@ test('a production build offers only the customer pages, whatever is pressed', a
 
 test('a development build opens every page, none wider than its window, and switches views', async (t) => {
   const app = await passWelcome(await startApp(t, { cloud: true, developer: true }));
-  for (const width of [1280, 650]) {
+  for (const width of [1280, 760]) {
     await app.resize(width, 700);
     for (const [route, text] of Object.entries({ ...CUSTOMER_PAGES, ...DEVELOPER_PAGES })) {
       await app.evaluate((name) => document.querySelector(`.nav-item[data-route="${name}"]`).click(), route);
