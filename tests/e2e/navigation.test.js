@@ -84,7 +84,7 @@ test('a development build opens every page, none wider than its window, and swit
   for (const width of [1280, 760]) {
     await app.resize(width, 700);
     for (const [route, text] of Object.entries({ ...CUSTOMER_PAGES, ...DEVELOPER_PAGES })) {
-      await app.evaluate((name) => document.querySelector(`.nav-item[data-route="${name}"]`).click(), route);
+      await openRoute(app, route);
       await app.waitForText('#platform-content', text);
       await app.waitForGone('.loading-state');
       const overflow = await app.evaluate(() => {

@@ -7,8 +7,11 @@ export async function passWelcome(app) {
   return app;
 }
 
-export function openRoute(app, route) {
-  return app.click(`.nav-item[data-route="${route}"]`);
+/** By the sidebar, which in a narrow window has to be opened first. */
+export async function openRoute(app, route) {
+  if (await app.isVisible('#platform-sidebar[aria-hidden="true"]')) await app.click('.sidebar-toggle');
+  await app.waitFor(() => document.getElementById('platform-sidebar').getBoundingClientRect().left === 0);
+  await app.click(`.nav-item[data-route="${route}"]`);
 }
 
 /** Fills in the sign-in form that is on screen, and sends it from the keyboard. */
