@@ -217,8 +217,12 @@ Size DesktopWindow::logical_size() const
 
 void DesktopWindow::apply_wanted_geometry()
 {
-    if (wanted_size_)
+    if (wanted_size_) {
         gtk_window_resize(window_, static_cast<int>(wanted_size_->width), static_cast<int>(wanted_size_->height));
+        // GTK would keep the request for the next frame, and drop it if the answer to a move came first.
+        if (gtk_widget_get_mapped(widget()))
+            gtk_container_check_resize(GTK_CONTAINER(window_));
+    }
     if (wanted_position_) {
         gtk_window_set_position(window_, GTK_WIN_POS_NONE);
         gtk_window_move(window_, wanted_position_->x, wanted_position_->y);
