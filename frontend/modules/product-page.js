@@ -8,6 +8,7 @@ import {
   actionButton,
   emptyState,
   factList,
+  liveProgress,
   productVisual,
   standingActions,
   standingSummary,
@@ -103,6 +104,7 @@ function releaseBadges({ record }, release) {
 }
 
 function releaseCard(item, release) {
+  const isInstalling = item.standing.name === 'installing' && item.job.packageId === release.packageId;
   const facts = [
     release.publishedAt && formatEnglishDate(release.publishedAt),
     release.releaseId,
@@ -113,7 +115,7 @@ function releaseCard(item, release) {
     <article class="card product-card product-release" data-key="${release.packageId}" data-release="${release.packageId}">
       <div>
         <h3>Version ${release.version} ${releaseBadges(item, release)}</h3>
-        <small>${facts.filter(Boolean).join(' · ')}</small>
+        ${isInstalling ? liveProgress(item.job) : html`<div class="product-note">${facts.filter(Boolean).join(' · ')}</div>`}
         <p class="product-text">${release.releaseNotes || release.description || 'This release has no notes.'}</p>
       </div>
       ${actionButton(releaseAction(item, release), { key: 'action' })}

@@ -31,16 +31,21 @@ export function jobProgress({ state, stage, progress, downloadedBytes, totalByte
     <div class="download-progress" role="progressbar" aria-label="Installation" aria-valuenow="${percent}">
       <span style="width: ${percent}%"></span>
     </div>
-    <span class="product-progress-text">${text}</span><b>${percent}%</b>`;
+    <b>${percent}%</b><span class="product-progress-text">${text}</span>`;
+}
+
+/** Holds jobProgress(), and is painted anew on its own whenever the job advances. */
+export function liveProgress(job) {
+  return html`<div class="product-progress" data-key="progress" data-product-progress="${job.id}">${jobProgress(job)}</div>`;
 }
 
 /** Progress takes the place of the explanation and is no taller, so nothing moves when it comes or goes. */
 export function standingSummary({ standing, job }) {
-  const below =
-    standing.name === 'installing'
-      ? html`<div class="product-progress" data-key="progress" data-job-progress="${job.id}">${jobProgress(job)}</div>`
-      : html`<p>${standing.detail}</p>`;
-  return html`<div class="product-standing"><strong class="product-status ${standing.tone}">${standing.label}</strong>${below}</div>`;
+  return html`
+    <div class="product-standing">
+      <strong class="product-status ${standing.tone}">${standing.label}</strong>
+      ${standing.name === 'installing' ? liveProgress(job) : html`<div class="product-note">${standing.detail}</div>`}
+    </div>`;
 }
 
 export function productVisual({ product }) {

@@ -39,23 +39,24 @@ function itemOf(entry, account) {
 function problemText(problem) {
   const { category, message } = classifyError(problem);
   if (category === 'authentication') return message;
-  if (category === 'network') return 'Velmora Cloud cannot be reached. Installed products can still be played.';
+  if (category === 'network') return 'Velmora Cloud cannot be reached. What you see may be out of date.';
   return problem;
 }
 
-function summary({ state, account, entries, problem }) {
-  if (state === 'loading') return { text: 'Loading Velmora Products…' };
-  if (problem) return { text: problemText(problem), tone: 'warning' };
+function listSummary({ account, entries }) {
   const count = (number, noun) => `${number} ${noun}${number === 1 ? '' : 's'}`;
+  const products = count(entries.length, 'product');
+  if (account === 'signed-out') return `${products} · Sign in to install and play`;
+  const installed = entries.filter(({ record }) => record).length;
   const updates = entries.filter(findUpdate).length;
-  const parts = [
-    count(entries.length, 'product'),
-    account === 'signed-out'
-      ? 'Sign in to install and play'
-      : `${entries.filter(({ record }) => record).length} installed`,
-    updates > 0 && count(updates, 'update'),
-  ];
-  return { text: parts.filter(Boolean).join(' · ') };
+  return [products, `${installed} installed`, updates && count(updates, 'update')].filter(Boolean).join(' · ');
+}
+
+function summary(catalogue, selected) {
+  if (selected?.standing.name === 'failed') return { text: selected.job.error.message, tone: 'error' };
+  if (catalogue.state === 'loading') return { text: 'Loading Velmora Products…' };
+  if (catalogue.problem) return { text: problemText(catalogue.problem), tone: 'warning' };
+  return { text: selected ? `${selected.product.name} · ${selected.standing.label}` : listSummary(catalogue) };
 }
 
 function head() {
@@ -75,15 +76,11 @@ function withoutProduct({ state, account, entries }) {
   return [state, account].includes('loading') ? loadingPlaceholder() : missingProduct();
 }
 
-function failureAdvice(item) {
-  return item?.standing.name === 'failed' ? { text: item.job.error.message, tone: 'error' } : null;
-}
-
 function content() {
   const catalogue = getCatalogue(view.mode);
   const entry = catalogue.find(view.productId);
   const selected = entry && itemOf(entry, catalogue.account);
-  const { text, tone } = view.outcome ?? failureAdvice(selected) ?? summary(catalogue);
+  const { text, tone } = view.outcome ?? summary(catalogue, selected);
   return [
     head(),
     notice(text, { id: 'products-message', tone }),
@@ -105,7 +102,8 @@ function redrawSoon() {
 }
 
 function showProgress(job) {
-  repaint(document.querySelector(`[data-job-progress="${CSS.escape(job.id)}"]`), jobProgress(job));
+  const bars = document.querySelectorAll(`[data-product-progress="${CSS.escape(job.id)}"]`);
+  bars.forEach((bar) => repaint(bar, jobProgress(job)));
 }
 
 function render(mode) {
