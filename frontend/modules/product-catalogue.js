@@ -39,10 +39,10 @@ async function loadListing() {
 
 /** The cached manifest shows at once, but it knows of no new release: once per sign-in the cloud is asked as well. */
 async function loadManifest(force) {
-  await loadPackageManager(force);
-  const isUnconfirmed = !force && !cloudAsked && getCatalogState()?.source === 'cache';
+  const mustConfirm = !force && !cloudAsked;
   cloudAsked = true;
-  if (isUnconfirmed) await loadPackageManager(true);
+  await loadPackageManager(force);
+  if (mustConfirm && getCatalogState()?.source === 'cache') await loadPackageManager(true);
 }
 
 async function loadAccount(force) {
@@ -50,7 +50,7 @@ async function loadAccount(force) {
   accountLoads += 1;
   await (signedIn ? loadManifest(force) : reloadRegistry()).catch((error) => console.warn(errorText(error)));
   accountLoads -= 1;
-  accountTried ||= signedIn;
+  accountTried ||= signedIn && isAuthenticated();
   announce('qz:product-catalogue');
 }
 

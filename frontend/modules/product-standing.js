@@ -152,7 +152,7 @@ const STANDINGS = [
       return {
         label: 'Repair Required',
         tone: 'danger',
-        detail: 'The installed files are damaged. Repair downloads them again.',
+        detail: 'The installed files are damaged.',
         actions: [release ? installAction('Repair', owned, release) : refreshProducts],
       };
     },

@@ -39,7 +39,7 @@ function itemOf(entry, account) {
 function problemText(problem) {
   const { category, message } = classifyError(problem);
   if (category === 'authentication') return message;
-  if (category === 'network') return 'Velmora Cloud cannot be reached. What you see may be out of date.';
+  if (category === 'network') return 'Velmora Cloud cannot be reached right now.';
   return problem;
 }
 
