@@ -137,8 +137,11 @@ export class Page {
 
   // The page may paint anew between finding an element and using it; then both are done again.
   async #onElement(selector, use) {
-    const script = `return [...document.querySelectorAll(arguments[0])]
-      .find((element) => element.getClientRects().length > 0 && !element.disabled) ?? null;`;
+    // The driver does not scroll to an element that lies under the sticky top bar.
+    const script = `const found = [...document.querySelectorAll(arguments[0])]
+        .find((element) => element.getClientRects().length > 0 && !element.disabled);
+      found?.scrollIntoView({ block: 'nearest' });
+      return found ?? null;`;
     await until(async () => {
       const found = await this.command('POST', '/execute/sync', { script, args: [selector] });
       if (found) await use(`/element/${Object.values(found)[0]}`);
