@@ -12,7 +12,8 @@ using Source = Handle<zip_source_t, zip_source_free>;
 
 Result<> add(zip_t* archive, const ZipMember& member)
 {
-    constexpr uint32_t ORDINARY_FILE = 0100644U << 16; // libzip's own default lets everyone write.
+    constexpr uint32_t OWNERS_FILE = 0100600U << 16;
+    constexpr uint16_t FIRST_DOS_DATE = 0x0021;
 
     zip_source_t* content = zip_source_buffer(archive, member.content.data(), member.content.size(), 0);
     const int64_t added = content ? zip_file_add(archive, member.name.c_str(), content, ZIP_FL_ENC_UTF_8) : -1;
@@ -22,7 +23,8 @@ Result<> add(zip_t* archive, const ZipMember& member)
     }
     const auto index = static_cast<uint64_t>(added);
     if (zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, 0) != 0
-        || zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, ORDINARY_FILE) != 0)
+        || zip_file_set_dostime(archive, index, 0, FIRST_DOS_DATE, 0) != 0
+        || zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, OWNERS_FILE) != 0)
         return zip_failure(zip_get_error(archive));
     return {};
 }

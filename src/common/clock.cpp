@@ -11,9 +11,9 @@ uint64_t unix_time_secs()
     return static_cast<uint64_t>(std::max<int64_t>(now.time_since_epoch().count(), 0));
 }
 
-std::string unix_timestamp_label()
+std::string unix_timestamp_label(uint64_t seconds)
 {
-    return "unix:" + std::to_string(unix_time_secs());
+    return "unix:" + std::to_string(seconds);
 }
 
 } // namespace velmora

@@ -9,6 +9,6 @@ namespace velmora {
 uint64_t unix_time_secs();
 
 // "unix:<seconds>", the time stamp of every record and log line.
-std::string unix_timestamp_label();
+std::string unix_timestamp_label(uint64_t seconds = unix_time_secs());
 
 } // namespace velmora

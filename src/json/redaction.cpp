@@ -171,6 +171,20 @@ json::Value redact_secret_json(const json::Value& value)
     return value;
 }
 
+json::Value redact_secret_document(const json::Value& document)
+{
+    if (const auto text = document.as_string())
+        return redact_secret_text(*text);
+    auto redacted = document;
+    if (auto* elements = redacted.as_array())
+        std::ranges::transform(*elements, elements->begin(), redact_secret_document);
+    if (auto* members = redacted.as_object()) {
+        for (auto& [key, member] : *members)
+            member = names_a_secret(ascii_lower(key)) ? "[REDACTED]" : redact_secret_document(member);
+    }
+    return redacted;
+}
+
 std::string sha256_hex_prefix16(std::string_view text)
 {
     return is_blank(text) ? "" : sha256_hex(text).substr(0, 16);

@@ -30,6 +30,16 @@ Path key_vault_folder()
     return programdata_root() / "KeyVault";
 }
 
+Path vault_path()
+{
+    return key_vault_folder() / "platform-recipient-private-key.qzk";
+}
+
+Path public_record_path()
+{
+    return key_vault_folder() / "device-delivery-public-identity.json";
+}
+
 Result<> store(const Path& vault, const SecretKey& key, std::string_view log_line)
 {
     const auto sealed = os::protect_data(os::ProtectionScope::Machine, key.bytes());
@@ -68,7 +78,7 @@ Result<Identity> ensure_identity()
 {
     const std::scoped_lock lock(vault_mutex);
     TRY(make_folders(key_vault_folder()).context("Cannot create Device Delivery Identity directory"));
-    const auto vault = key_vault_folder() / "platform-recipient-private-key.qzk";
+    const auto vault = vault_path();
 
     // A vault that cannot be looked at, or a link to one that is away, is not a missing vault.
     std::error_code ignored;
@@ -90,7 +100,7 @@ Result<> write_public_record(const DeviceDeliveryIdentityStatus& identity)
         {"publicKeySha256Prefix", identity.public_key_sha256_prefix},
         {"updatedAt", unix_timestamp_label()},
     };
-    return replace_file(key_vault_folder() / "device-delivery-public-identity.json", json::pretty(record))
+    return replace_file(public_record_path(), json::pretty(record))
         .context("Cannot write Device Delivery public identity record");
 }
 
@@ -117,6 +127,14 @@ Result<DeviceDeliveryIdentityStatus> get_device_delivery_identity_status()
 Result<SecretKey> delivery_private_key()
 {
     return TRY(ensure_identity()).private_key;
+}
+
+KeyVaultFiles inspect_key_vault()
+{
+    using enum KeyVaultFiles::Format;
+    const auto content = read_file(vault_path()).value_or("");
+    const auto older_format = content.starts_with(BARE_TAG) ? Bare : None;
+    return {content.starts_with(SEALED_TAG) ? Sealed : older_format, is_file(public_record_path())};
 }
 
 } // namespace velmora

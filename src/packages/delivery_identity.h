@@ -13,4 +13,14 @@ Result<DeviceDeliveryIdentityStatus> get_device_delivery_identity_status();
 // For opening envelopes. It must not leave this folder.
 Result<SecretKey> delivery_private_key();
 
+struct KeyVaultFiles {
+    enum class Format { None, Bare, Sealed };
+
+    Format format = Format::None;
+    bool has_public_record = false;
+};
+
+// Only looks: it neither makes an identity nor opens the vault.
+KeyVaultFiles inspect_key_vault();
+
 } // namespace velmora

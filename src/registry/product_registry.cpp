@@ -158,11 +158,15 @@ ProductPackageRecord* find_product_record(ProductPackageState& registry, std::st
     return const_cast<ProductPackageRecord*>(find_product_record(std::as_const(registry), product_id));
 }
 
+bool is_protected_product(const ProductPackageRecord& record)
+{
+    return equals_ignoring_case(record.package_type, PACKAGE_TYPE_FIRST)
+        || equals_ignoring_case(record.package_type, PACKAGE_TYPE_CURRENT);
+}
+
 bool is_installed_protected_product(const ProductPackageRecord& record)
 {
-    return record.installed && record.cloud_managed
-        && (equals_ignoring_case(record.package_type, PACKAGE_TYPE_FIRST)
-            || equals_ignoring_case(record.package_type, PACKAGE_TYPE_CURRENT));
+    return record.installed && record.cloud_managed && is_protected_product(record);
 }
 
 Result<ProductPackageRecord> installed_protected_product(std::string_view product_id)

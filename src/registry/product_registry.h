@@ -34,6 +34,8 @@ bool product_ids_match(std::string_view a, std::string_view b);
 const ProductPackageRecord* find_product_record(const ProductPackageState& registry, std::string_view product_id);
 ProductPackageRecord* find_product_record(ProductPackageState& registry, std::string_view product_id);
 
+bool is_protected_product(const ProductPackageRecord& record);
+
 // Installed from a cloud package of either generation.
 bool is_installed_protected_product(const ProductPackageRecord& record);
 

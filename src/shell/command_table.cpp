@@ -8,7 +8,10 @@
 #include "cloud/remembered_session.h"
 #include "cloud/session.h"
 #include "diagnostics/build_identity.h"
+#include "diagnostics/diagnostic_export.h"
 #include "diagnostics/download_failure.h"
+#include "diagnostics/export_opening.h"
+#include "diagnostics/self_test.h"
 #include "install/capabilities.h"
 #include "install/download.h"
 #include "install/download_session.h"
@@ -144,6 +147,10 @@ std::vector<host::Command> command_table()
             "phase", "errorCode", "technicalError"),
         sync("get_release_candidate_info", get_release_candidate_info),
         sync("get_build_command_registry_verification", get_build_command_registry_verification),
+        sync("run_platform_qa", run_platform_qa),
+        sync("run_protected_pipeline_diagnostics", run_protected_pipeline_diagnostics, "audience"),
+        sync("open_diagnostic_zip", open_diagnostic_zip, "path"),
+        sync("open_diagnostic_folder", open_diagnostic_folder, "path"),
     };
 }
 

@@ -1,0 +1,158 @@
+#include "diagnostics/report_document.h"
+
+#include "common/release.h"
+#include "common/text.h"
+#include "json/redaction.h"
+#include "os/folders.h"
+
+#include <array>
+
+namespace velmora {
+namespace {
+
+using json::Object;
+
+struct LogExtract {
+    const char* key;
+    std::string_view file;
+    size_t limit;
+};
+
+constexpr size_t DOCUMENT_LIMIT = 128UZ * 1024;
+constexpr size_t LOG_LIMIT = 256UZ * 1024;
+
+constexpr auto LOG_EXTRACTS = std::to_array<LogExtract>({
+    {"installationLog", "installation.log", LOG_LIMIT},
+    {"runtimeAudit", "protected-runtime-audit.jsonl", LOG_LIMIT},
+    {"runtimeCacheLifecycle", "runtime-cache-lifecycle.jsonl", LOG_LIMIT},
+    {"packageDownloadIntegrity", DOWNLOAD_INTEGRITY_FILE, DOCUMENT_LIMIT},
+    {"protectedInstallation", "protected-installation-latest.json", DOCUMENT_LIMIT},
+    {"releaseReconciliation", "authoritative-release-reconciliation.json", DOCUMENT_LIMIT},
+    {"shortcutAuthority", "shortcut-authority.jsonl", LOG_LIMIT},
+});
+
+// The logs are never rotated, so they are not read whole.
+Result<Bytes> read_beginning(const Path& path, size_t length)
+{
+    auto file = TRY(File::open(path));
+    Bytes beginning(length);
+    beginning.resize(TRY(file.read(beginning)));
+    return beginning;
+}
+
+Object read_log_file_summary(const Path& path, size_t limit)
+{
+    if (!is_file(path))
+        return {{"path", path_text(path)}, {"present", false}};
+    const auto bytes = read_beginning(path, limit + 1);
+    if (!bytes)
+        return {{"path", path_text(path)}, {"present", true}, {"readError", bytes.error().text}};
+    return {{"path", path_text(path)}, {"present", true}, {"content", to_utf8_lossy(text_of(*bytes).substr(0, limit))},
+        {"truncated", bytes->size() > limit}};
+}
+
+Object log_extracts(const Path& logs)
+{
+    Object extracts;
+    for (const auto& [key, file, limit] : LOG_EXTRACTS)
+        extracts[key] = read_log_file_summary(logs / file, limit);
+    return extracts;
+}
+
+// Member by member, so that nothing else of the session can ever get in.
+Object authentication(const DiagnosticSnapshot& snapshot)
+{
+    const auto& session = snapshot.cloud_session;
+    if (!session)
+        return {{"authenticated", false}};
+    return {
+        {"authenticated", session->authenticated},
+        {"email", snapshot.for_administrator() ? session->customer_email : ""},
+        {"rememberMe", session->remember_me},
+        {"userId", session->user_id},
+        {"username", session->username},
+    };
+}
+
+json::Value installation_authority(const DiagnosticSnapshot& snapshot)
+{
+    auto manifest = json::to_value(snapshot.installation);
+    if (auto* members = manifest.as_object())
+        members->erase("schemaVersion");
+    return manifest;
+}
+
+Object platform(const DiagnosticSnapshot& snapshot)
+{
+    const auto executable = os::current_executable();
+    return {
+        {"currentExecutable", snapshot.for_administrator() && executable ? path_text(*executable) : json::Value()},
+        {"debugBuild", false},
+        {"programDataPath", snapshot.for_administrator() ? snapshot.workspace.base_path : "[LOCAL PLATFORM DATA]"},
+        {"programDataReady", snapshot.workspace.ready},
+    };
+}
+
+json::Array collect_product_diagnostics(const DiagnosticSnapshot& snapshot)
+{
+    json::Array products;
+    for (const auto& record : snapshot.products) {
+        products.emplace_back(Object{
+            {"id", record.id},
+            {"installPath", snapshot.for_administrator() ? record.install_path.value_or("") : ""},
+            {"installed", record.installed},
+            {"integrityStatus", record.integrity_status},
+            {"name", record.name},
+            {"packageId", record.package_id},
+            {"packageType", record.package_type},
+            {"release", record.build_number},
+            {"revision", record.revision},
+            {"runtimeState", record.runtime_state},
+            {"verified", record.verified},
+            {"version", record.version},
+        });
+    }
+    return products;
+}
+
+Object runtime(const DiagnosticSnapshot& snapshot)
+{
+    return {
+        {"activeLaunchOperations", snapshot.launch_operations},
+        {"activeSessions", json::to_value(snapshot.runtime_sessions)},
+    };
+}
+
+} // namespace
+
+json::Value diagnostic_report_document(const DiagnosticReport& report, const DiagnosticSnapshot& snapshot)
+{
+    const auto files = log_extracts(snapshot.logs);
+    return redact_secret_document(Object{
+        {"audience", report.audience},
+        {"authentication", authentication(snapshot)},
+        {"automaticSupportUploadEnabled", false},
+        {"checks", json::to_value(report.checks)},
+        {"failed", report.failed},
+        {"files", files},
+        {"generatedAt", report.generated_at},
+        {"installationAuthority", installation_authority(snapshot)},
+        {"latestIntegrity", snapshot.installed_integrity},
+        {"latestPackageDownloadIntegrity", snapshot.download_integrity},
+        {"latestProtectedInstallation", files.at("protectedInstallation")},
+        {"milestone", "PUBLISHED RELEASE ROLLBACK"},
+        {"overallStatus", report.overall_status},
+        {"passed", report.passed},
+        {"platform", platform(snapshot)},
+        {"platformVersion", PLATFORM_VERSION},
+        {"products", collect_product_diagnostics(snapshot)},
+        {"readOnly", true},
+        {"reportId", report.report_id},
+        {"runtime", runtime(snapshot)},
+        {"schemaVersion", report.schema_version},
+        {"supportAttachmentReady", report.support_attachment_ready},
+        {"warnings", report.warnings},
+    });
+}
+
+} // namespace velmora

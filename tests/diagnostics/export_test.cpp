@@ -1,0 +1,159 @@
+#include "cloud/session.h"
+#include "common/clock.h"
+#include "common/text.h"
+#include "diagnostics/diagnostic_export.h"
+#include "diagnostics_fixture.h"
+#include "os/folders.h"
+#include "os/process.h"
+#include "runtime/sessions.h"
+
+namespace velmora {
+namespace {
+
+using testing::ContainsRegex;
+using Export = Diagnostics;
+
+// Another program reads the ZIP, as Support's would.
+std::string unzip(os::CommandLine arguments)
+{
+    arguments.insert(arguments.begin(), "unzip");
+    const auto output = must(os::run_and_capture(arguments));
+    EXPECT_TRUE(output.succeeded);
+    return output.standard_output;
+}
+
+std::string exported_text(std::string_view audience = "client")
+{
+    return unzip(
+        {"-p", must(run_protected_pipeline_diagnostics(audience)).downloads_zip_path, "diagnostic-report.json"});
+}
+
+json::Value exported(std::string_view audience = "client")
+{
+    return must(json::parse(exported_text(audience)));
+}
+
+TEST_F(Export, WritesTheReportAndAReadmeToDownloads)
+{
+    const auto report = must(run_protected_pipeline_diagnostics(" Admin "));
+    const auto seconds = replace_all(report.generated_at, "unix:", "");
+    const auto zip = report.downloads_zip_path;
+
+    EXPECT_EQ(report.report_id, "QZDIAG-2724-ADMIN-" + seconds);
+    EXPECT_EQ(zip, downloads / ("DalvoryDiagnostics_v2.7.24_M4.6.1.1_Admin_unix-" + seconds + ".zip"));
+    EXPECT_THAT(must(list_folder(downloads)), ElementsAre(zip));
+    EXPECT_THAT(split_lines(unzip({"-ZT", "--h-t", zip})),
+        ElementsAre(ContainsRegex("^-rw------- .* def. 19800101.000000 diagnostic-report.json$"),
+            ContainsRegex("^-rw------- .* def. 19800101.000000 README.txt$")));
+
+    const auto readme = unzip({"-p", zip, "README.txt"});
+    EXPECT_THAT(
+        readme, HasSubstr("\r\nReport ID: " + report.report_id + "\r\nAudience: administrator\r\nStatus: PASSED\r\n"));
+    EXPECT_THAT(readme, EndsWith("\r\nAutomatic upload is not enabled in v2.7.24.\r\n"));
+
+    const auto document = must(json::parse(unzip({"-p", zip, "diagnostic-report.json"})));
+    EXPECT_EQ(document.members().size(), 23);
+    EXPECT_EQ(document["reportId"], report.report_id);
+    EXPECT_EQ(document["checks"], json::to_value(report.checks));
+    EXPECT_EQ(document["installationAuthority"].members().size(), 11);
+    EXPECT_THAT(must(read_file(logs / "installation.log")),
+        EndsWith(
+            "for administrator: PASSED. Report ID: " + report.report_id + ". Windows Downloads export: " + zip + "\n"));
+}
+
+TEST_F(Export, OnlyTheAdministratorGetsTheAddressAndTheLocalPaths)
+{
+    const auto personal = [](const json::Value& document) {
+        return json::Array{document["authentication"]["email"], document["platform"]["programDataPath"],
+            document["platform"]["currentExecutable"], document["products"][0]["installPath"]};
+    };
+    EXPECT_EQ(personal(exported("client")), (json::Array{"", "[LOCAL PLATFORM DATA]", nullptr, ""}));
+    EXPECT_EQ(personal(exported("admin")),
+        (json::Array{"ada@example.test", root.string(), must(os::current_executable()).string(),
+            installed_product("zenlo").install_path}));
+}
+
+TEST_F(Export, ReportsTheStateOfTheComputer)
+{
+    const RuntimeSession session{.session_id = "run-1", .product_id = "zenlo", .heartbeat_count = 4};
+    add_runtime_session(session);
+    auto document = exported();
+    EXPECT_EQ(json::compact(document["authentication"]),
+        R"({"authenticated":true,"email":"","rememberMe":false,"userId":7,"username":"ada"})");
+    EXPECT_EQ(document["runtime"]["activeSessions"][0], json::to_value(session));
+    EXPECT_EQ(document["products"][0]["release"], "r3");
+    EXPECT_EQ(document["latestIntegrity"]["accepted"], true);
+
+    set_cloud_auth_state(std::nullopt);
+    put_file(root / "Platform/installation.json", "damaged");
+    document = exported();
+    EXPECT_EQ(json::compact(document["authentication"]), R"({"authenticated":false})");
+    EXPECT_TRUE(document["installationAuthority"].is_null());
+}
+
+TEST_F(Export, PlantedSecretsLeaveAValidReportWithoutThem)
+{
+    put_file(logs / "installation.log",
+        "[unix:1] password=LEAK1 kept-1\n[unix:2] Authorization: Bearer LEAK2\n[unix:3] private_key: \"LEAK 3\" "
+        "kept-2\n");
+    put_file(logs / "protected-runtime-audit.jsonl",
+        R"({"detail":"refused {\"download_token\":\"LEAK4\"}","errorCode":"QZ-AUTH kept-3","secret":"LEAK5"})"
+        "\n"
+        R"({"detail":"Authorization failed","event":"kept-4"})"
+        "\n");
+    put_file(logs / "installed-runtime-integrity-latest.json",
+        R"({"errors":["session_token=LEAK6"],"nested":[{"contentKey":["LEAK7"],"kept-5":1}]})");
+    put_file(logs / "package-download-integrity-latest.json", R"({"accessToken":"LEAK8","size":12})");
+
+    const auto text = exported_text("admin");
+    for (const auto* secret : {"LEAK", "the-session-credential", "the-session-id", "Lovelace"})
+        EXPECT_THAT(text, Not(HasSubstr(secret)));
+    for (const auto* harmless : {"kept-1", "kept-2", "kept-3", "kept-4", "kept-5"})
+        EXPECT_THAT(text, HasSubstr(harmless));
+    const auto document = must(json::parse(text));
+    EXPECT_EQ(json::compact(document["latestPackageDownloadIntegrity"]), R"({"accessToken":"[REDACTED]","size":12})");
+    EXPECT_EQ(document["checks"][5]["reason"], R"(session_token="[REDACTED]")");
+}
+
+TEST_F(Export, EachExtractStopsAtItsLimit)
+{
+    const std::string document_limit(131072, 'd');
+    const std::string almost_log_limit(262143, 'l');
+    put_file(logs / "protected-installation-latest.json", document_limit);
+    put_file(logs / "authoritative-release-reconciliation.json", document_limit + "+");
+    put_file(logs / "runtime-cache-lifecycle.jsonl", almost_log_limit + "é");
+    must(make_folders(logs / "protected-runtime-audit.jsonl"));
+
+    const auto document = exported();
+    const auto holds = [&](const char* key, const std::string& content, bool truncated) {
+        return document["files"][key]["content"] == content && document["files"][key]["truncated"] == truncated;
+    };
+    EXPECT_TRUE(holds("protectedInstallation", document_limit, false));
+    EXPECT_TRUE(holds("releaseReconciliation", document_limit, true));
+    EXPECT_TRUE(holds("runtimeCacheLifecycle", almost_log_limit + "\ufffd", true));
+    EXPECT_TRUE(document["latestProtectedInstallation"] == document["files"]["protectedInstallation"]);
+    EXPECT_EQ(document["files"]["runtimeAudit"],
+        (json::Object{{"path", path_text(logs / "protected-runtime-audit.jsonl")}, {"present", false}}));
+}
+
+TEST_F(Export, NeverReplacesAnEarlierExport)
+{
+    const auto now = unix_time_secs();
+    for (auto second = now; second < now + 600; ++second) {
+        const auto stem = fmt::format("DalvoryDiagnostics_v2.7.24_M4.6.1.1_Client_unix-{}", second);
+        put_file(downloads / (stem + ".zip"), "earlier");
+        must(make_folders(downloads / (stem + " (1).zip")));
+    }
+    EXPECT_THAT(must(run_protected_pipeline_diagnostics("")).downloads_zip_path, EndsWith(" (2).zip"));
+}
+
+TEST_F(Export, FailsWithoutADownloadsFolder)
+{
+    put_file(downloads, "");
+    EXPECT_THAT(
+        error_of(run_protected_pipeline_diagnostics("")), StartsWith("Cannot prepare the Windows Downloads folder: "));
+    EXPECT_THAT(must(read_file(logs / "installation.log")), Not(HasSubstr("diagnostics completed")));
+}
+
+} // namespace
+} // namespace velmora
