@@ -54,7 +54,7 @@ export class Desktop {
     this.executable = join(BUILD_DIR, developer ? 'velmora-desktop-developer' : 'velmora-desktop');
     if (installed) this.#install(join(programs, 'bin/velmora-desktop'));
     if (cloud) this.cloud = await LocalCloud.start({ buildDir: BUILD_DIR, ...cloud });
-    await this.screen.start(this.env);
+    await this.screen.start(this.root, this.env);
     Object.assign(this.env, { DISPLAY: this.screen.display }, this.cloud?.environment, env);
   }
 

@@ -1,17 +1,25 @@
 import { execFile } from 'node:child_process';
+import { closeSync, fstatSync, openSync, readSync } from 'node:fs';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { Child } from './child.js';
 import { until } from './wait.js';
 
 const execute = promisify(execFile);
 
-/** A virtual screen of 1920 by 1200 pixels with a window manager: the windows as the user sees and handles them. */
+const WIDTH = 1920;
+const HEIGHT = 1200;
+
+/** A virtual screen with a window manager: the windows as the user sees and handles them. */
 export class Screen {
   #children = [];
   #env;
+  #frameBuffer;
 
-  async start(env) {
-    const server = this.#spawn('Xvfb', '-displayfd 1 -screen 0 1920x1200x24 -nolisten tcp -noreset'.split(' '), env);
+  async start(folder, env) {
+    this.#frameBuffer = join(folder, 'Xvfb_screen0');
+    const options = `-displayfd 1 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp -noreset -fbdir`.split(' ');
+    const server = this.#spawn('Xvfb', [...options, folder], env);
     const [, number] = await until(() => server.stdout.match(/^(\d+)\n/), 'Xvfb to start');
     this.display = `:${number}`;
     this.#env = { ...env, DISPLAY: this.display };
@@ -26,7 +34,7 @@ export class Screen {
 
   /**
    * The windows that are shown or minimised, each as { id, label, title, x, y, width, height, maximized, minimized,
-   * onTop, focused }. The position is the frame's, the size the content's.
+   * onTop, focused }. The position is the frame's; the size, and the position in `content`, are the content's.
    */
   async windows() {
     const root = await this.#run('xprop', '-root', '_NET_CLIENT_LIST', '_NET_ACTIVE_WINDOW');
@@ -40,6 +48,16 @@ export class Screen {
   window(name = 'main') {
     const find = async () => (await this.windows()).find(({ label, title }) => label === name || title === name);
     return until(find, `the window ${name}`);
+  }
+
+  /** Part of one line of the screen, four bytes a pixel. */
+  pixels(x, y, width) {
+    const file = openSync(this.#frameBuffer);
+    const line = Buffer.alloc(4 * width);
+    const header = fstatSync(file).size - 4 * WIDTH * HEIGHT;
+    readSync(file, line, { position: header + 4 * (y * WIDTH + x) });
+    closeSync(file);
+    return line;
   }
 
   /** As with the button in its title bar. */
@@ -71,6 +89,17 @@ export class Screen {
     await this.#run('xdotool', 'key', ...keys);
   }
 
+  /** Enters a path in the file dialog of that title, and waits until the dialog has gone. */
+  async pickFile(title, path) {
+    await this.press(title, 'ctrl+l');
+    await this.type(title, path);
+    // The dialog ignores Return until it has looked the name up.
+    await until(async () => {
+      if (!(await this.windows()).some((window) => window.title === title)) return true;
+      await this.#run('xdotool', 'key', 'Return');
+    }, `${title} to close`);
+  }
+
   async #manage(name, action, ...args) {
     await this.#run('wmctrl', '-i', action, (await this.window(name)).id, ...args);
   }
@@ -84,13 +113,15 @@ export class Screen {
     const property = (name) => properties.match(new RegExp(`^${name} = "?(.*?)"?$`, 'm'))?.[1] ?? '';
     const measure = (name) => Number(geometry.match(new RegExp(`${name}: +(-?\\d+)`))[1]);
     const [left, , top] = property('_NET_FRAME_EXTENTS').split(', ').map(Number);
+    const content = { x: measure('Absolute upper-left X'), y: measure('Absolute upper-left Y') };
     const state = property('_NET_WM_STATE');
     return {
       id,
       label: property('WM_WINDOW_ROLE'),
       title: property('_NET_WM_NAME'),
-      x: measure('Absolute upper-left X') - left,
-      y: measure('Absolute upper-left Y') - top,
+      x: content.x - left,
+      y: content.y - top,
+      content,
       width: measure('Width'),
       height: measure('Height'),
       maximized: state.includes('MAXIMIZED'),

@@ -1,0 +1,92 @@
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import test from 'node:test';
+import { eventually, startApp } from './support/harness.js';
+
+test('the bridge', async (t) => {
+  const app = await startApp(t, { cloud: true });
+  const { desktop } = app;
+  const site = `https://${app.cloud.domain}`;
+
+  await t.test('rejects with the bare text', async () => {
+    const rejection = (...call) =>
+      app.evaluate((name, args) => window.__HOST_BRIDGE__.core.invoke(name, args).catch((reason) => reason), ...call);
+    assert.equal(await rejection('launch_product', {}), 'Command launch_product not found');
+    assert.equal(
+      await rejection('cloud_health_check', {}),
+      'invalid args `url` for command `cloud_health_check`: command cloud_health_check missing required key url',
+    );
+    assert.equal(
+      await rejection('get_programdata_path', { kind: 'é\0"\n😀' }),
+      'Unknown ProgramData path kind: é\0"\n😀',
+    );
+  });
+
+  await t.test('gives a foreign frame nothing to call', async () => {
+    const intruder = async (url) => {
+      const post = (text) => window.webkit.messageHandlers.host.postMessage(text).catch(() => {});
+      const call = `\n${JSON.stringify({ url })}\nopen_external_url`;
+      await Promise.all([post(call), post(`{invoke key}${call}`), post({ call })]);
+      parent.postMessage(typeof window.__HOST_BRIDGE__, '*');
+    };
+    const seen = await app.evaluate((page) => {
+      const frame = Object.assign(document.createElement('iframe'), { src: `data:text/html,${encodeURIComponent(page)}` });
+      document.body.append(frame);
+      return new Promise((resolve) => addEventListener('message', ({ data }) => resolve(data)));
+    }, `<script>(${intruder})('${site}/intruder')</script>`);
+    assert.equal(seen, 'undefined'); // That it opened nothing shows below.
+  });
+
+  await t.test('lets only official links reach the desktop', async () => {
+    const open = (url) => app.invoke('open_external_url', { url });
+    const { domain } = app.cloud;
+    for (const url of [
+      `http://${domain}/`,
+      `https://shop.${domain}/`,
+      `${site}.evil.test/`,
+      `https://evil.test\\@${domain}/`,
+      `mailto:support@${domain}?subject=x`,
+      'file:///etc/passwd',
+    ]) {
+      await assert.rejects(open(url), { message: 'Only official Velmora links are allowed.' }, url);
+    }
+    await assert.rejects(open('--help'), { message: 'Invalid external URL: relative URL without a base' });
+
+    assert.equal(await open(`HTTPS://WWW.${domain.toUpperCase()}:8443/a b;$(id)`), null);
+    await open(`MAILTO:Support@${domain}`);
+    assert.equal(await app.invoke('open_downloads_folder'), desktop.downloadsFolder);
+    const expected = [desktop.downloadsFolder, `https://www.${domain}:8443/a%20b;$(id)`, `mailto:Support@${domain}`];
+    await eventually(() => assert.deepEqual(desktop.opened().sort(), expected));
+  });
+
+  await t.test('keeps the window on its own page', async () => {
+    await app.evaluate(() => (window.samePage = true));
+    for (const url of [`${site}/`, 'about:blank', 'about:srcdoc', 'data:text/html,away', 'velmora-product://product-a/']) {
+      await app.evaluate((to) => void (location.href = to), url);
+      await app.invoke('get_window_mode');
+      await app.evaluate(() => fetch('/index.html').then(({ ok }) => ok));
+      assert.equal(await app.evaluate(() => window.samePage), true, url);
+    }
+  });
+
+  await t.test('picks a file in a real dialog', async () => {
+    const path = join(desktop.home, 'Bild.PNG');
+    writeFileSync(path, '12345');
+    const options = { multiple: true, title: 'Pick', filters: [{ name: 'Pictures', extensions: ['png'] }] };
+    const ask = () =>
+      app.evaluate((values) => {
+        window.picking = window.__HOST_BRIDGE__.dialog.open(values);
+      }, options);
+
+    await ask();
+    await app.screen.close('Pick');
+    assert.equal(await app.evaluate(() => window.picking), null);
+    await assert.rejects(app.invoke('plugin:fs|stat', { path }), { message: `forbidden path: ${path}` });
+
+    await ask();
+    await app.screen.pickFile('Pick', path);
+    assert.deepEqual(await app.evaluate(() => window.picking), [path]);
+    assert.equal((await app.invoke('plugin:fs|stat', { path })).size, 5);
+  });
+});

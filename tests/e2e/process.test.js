@@ -1,0 +1,80 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, readFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import test from 'node:test';
+import { BUILD_DIR } from './support/desktop.js';
+import { openDesktop, startApp, until } from './support/harness.js';
+
+test('a start prints its banner, and without a display ends with 101', async (t) => {
+  const desktop = await openDesktop(t, { env: { DISPLAY: '' } });
+  const program = desktop.spawn();
+  assert.equal(await program.exited(), 101);
+  await until(() => program.stderr.includes('error while running Velmora Desktop: cannot open the display\n'));
+
+  const source = readFileSync(new URL('../../src/lib.cpp', import.meta.url));
+  assert.ok(program.stdout.includes(`SHA256: ${createHash('sha256').update(source).digest('hex')}\n`));
+  assert.ok(program.stdout.includes(` Executable   : ${desktop.executable}\n`));
+  assert.equal(program.stdout.match(/^ {3}- \w+$/gm).length, 60);
+});
+
+test('a second start reaches the first and ends with 0', async (t) => {
+  const app = await startApp(t);
+  await app.evaluate(() =>
+    window.__HOST_BRIDGE__.event.listen('qz://product-shortcut-launch', ({ payload }) => (window.heard = payload)),
+  );
+
+  await app.screen.minimize('main');
+  await until(async () => (await app.screen.window()).minimized);
+  assert.equal(await app.desktop.spawn().exited(), 0);
+  await until(async () => (await app.screen.windows()).some(({ focused, minimized }) => focused && !minimized));
+
+  assert.equal(await app.desktop.spawn(['', '--launch-product', 'Star_Chart', '--silent']).exited(), 0);
+  assert.deepEqual(await app.waitFor(() => window.heard), { requested: true, productId: 'star-chart', silent: true });
+  assert.equal((await app.invoke('get_startup_launch_request')).requested, false);
+});
+
+test('ten starts at once leave one instance, and kill -9 leaves nothing in the way', async (t) => {
+  const desktop = await openDesktop(t);
+  const starts = Array.from({ length: 10 }, () => desktop.spawn());
+  await until(() => starts.filter(({ status }) => status === 0).length >= 9);
+  await desktop.screen.window();
+  const [first, ...others] = starts.filter(({ running }) => running);
+  assert.deepEqual(others, []);
+  assert.equal((await desktop.screen.windows()).length, 1);
+
+  await first.kill();
+  await desktop.start();
+  assert.equal(await desktop.spawn().exited(), 0);
+});
+
+test('stalled requests hold up neither a command nor the end', async (t) => {
+  const app = await startApp(t, { cloud: true });
+  app.cloud.fault('/silent', { stall: true });
+  await app.evaluate((url) => {
+    for (let count = 0; count < 20; count++) window.__HOST_BRIDGE__.core.invoke('cloud_health_check', { url });
+  }, `https://${app.cloud.domain}/silent`);
+  await app.cloud.waitForRequest('/silent', 20);
+  assert.equal(await app.invoke('get_window_mode'), 'normal');
+
+  // This worker never ends: nobody writes to the pipe that it reads.
+  const pipe = join(app.desktop.configFolder, 'cloud-product-manifest.json');
+  execFileSync('mkfifo', [pipe]);
+  await app.evaluate(() => {
+    window.__HOST_BRIDGE__.core.invoke('load_cloud_product_manifest', { url: '', forceRefresh: false });
+  });
+  await app.quit();
+});
+
+test('the installed desktop entry starts the installed program', async (t) => {
+  const desktop = await openDesktop(t);
+  const prefix = join(desktop.root, 'some prefix');
+  execFileSync('cmake', ['--install', BUILD_DIR, '--prefix', prefix]);
+
+  const entry = readFileSync(join(prefix, `share/applications/${basename(desktop.configFolder)}.desktop`), 'utf8');
+  assert.ok(existsSync(join(prefix, `share/icons/hicolor/256x256/apps/${entry.match(/^Icon=(.*)$/m)[1]}.png`)));
+  const app = await desktop.start([], entry.match(/^Exec="(.*)"$/m)[1]);
+  const build = await app.invoke('get_build_command_registry_verification');
+  assert.equal(build.currentExecutable, join(prefix, 'bin/velmora-desktop'));
+});

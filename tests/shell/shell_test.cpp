@@ -1,0 +1,87 @@
+#include "diagnostics/build_identity.h"
+#include "shell/banner.h"
+#include "shell/command_table.h"
+#include "shell/launch_request.h"
+#include "shell/main_window.h"
+#include "support/headless_app.h"
+#include "support/results.h"
+#include "windowing/presence.h"
+
+#include <set>
+
+namespace velmora {
+namespace {
+
+TEST(LaunchRequests, AreReadFromTheCommandLine)
+{
+    const std::pair<os::CommandLine, LaunchRequest> cases[] = {
+        {{}, {}},
+        {{"--silent"}, {}},
+        {{"app", "--silent"}, {.silent = true}},
+        {{"app", "--launch-product", " Star_Chart ", "--silent"}, {true, "star-chart", true}},
+        {{"app", "--launch-product", "a", "--launch-product", "b", "--launch-product"}, {true, "b", false}},
+        {{"app", "--launch-product", "a", "--launch-product", "../b"}, {}},
+        {{"app", "--launch-product", "--silent"}, {}},
+        {{"app", "--launch-product", " "}, {}},
+        {{"app", "--launch-product=a", "--SILENT"}, {}},
+    };
+    for (const auto& [command_line, request] : cases)
+        EXPECT_EQ(parse_launch_request_args(command_line), request) << testing::PrintToString(command_line);
+}
+
+TEST(SecondStart, TheSilentFlagFollowsTheLatestRequest)
+{
+    HeadlessApp app;
+    const auto main = app.window("main");
+    main->state = {.minimized = true};
+
+    on_second_instance(app, {"app", "--launch-product", "a", "--silent"});
+    EXPECT_THAT(app.events(SHORTCUT_LAUNCH_EVENT), ElementsAre(R"({"requested":true,"productId":"a","silent":true})"));
+    EXPECT_TRUE(silent_launch_flag);
+    EXPECT_FALSE(main->state.visible);
+
+    on_second_instance(app, {"app", "--silent"});
+    EXPECT_FALSE(silent_launch_flag);
+    EXPECT_TRUE(main->state.visible && main->state.focused && !main->state.minimized);
+
+    silent_launch_flag = true;
+    must(main->close());
+    on_second_instance(app, {"app"});
+    EXPECT_TRUE(silent_launch_flag);
+    for (const auto& answer :
+        {show_main_platform_window(app), hide_main_platform_window(app), set_direct_launch_auth_window(app, true)})
+        EXPECT_EQ(error_of(answer), "The main Platform window is unavailable.");
+}
+
+TEST(Banner, ShowsTheBuildRecord)
+{
+    const std::string rule(60, '=');
+    const auto banner = console_banner({
+        .package_version = "2.7.24",
+        .build_profile = "production",
+        .build_manifest_dir = "/s",
+        .build_manifest_path = "/s/CMakeLists.txt",
+        .build_manifest_exists = true,
+        .source_entry_path = "/s/src/lib.cpp",
+        .current_executable = "/bin/app",
+        .registered_command_count = 2,
+        .registered_commands = {"b", "a"},
+        .build_marker = "MARK",
+    });
+    EXPECT_EQ(banner, "\n" + rule + "\n Velmora Desktop Platform · v2.7.24 Published Release Rollback\n" + rule + R"(
+ Build marker : MARK
+ Build profile: production
+ Executable   : /bin/app
+ Manifest dir : /s
+ CMakeLists.txt: /s/CMakeLists.txt (exists=true)
+ lib.cpp      : /s/src/lib.cpp (exists=false)
+ lib.cpp SHA256: unavailable
+ Commands     : 2
+   - b
+   - a
+ Verification command registered: false
+)" + rule + "\n\n");
+}
+
+} // namespace
+} // namespace velmora
