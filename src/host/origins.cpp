@@ -16,7 +16,7 @@ bool has_origin(std::string_view url, std::string_view origin)
 
 bool main_window_may_load(std::string_view url)
 {
-    // The web view itself keeps the other two out of a top frame.
+    // The other two are for inner frames whose content the page itself supplies.
     return has_origin(url, PLATFORM_ORIGIN) || url == "about:srcdoc" || url.starts_with("data:");
 }
 

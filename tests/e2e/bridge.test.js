@@ -31,7 +31,9 @@ test('the bridge', async (t) => {
       parent.postMessage(typeof window.__HOST_BRIDGE__, '*');
     };
     const seen = await app.evaluate((page) => {
-      const frame = Object.assign(document.createElement('iframe'), { src: `data:text/html,${encodeURIComponent(page)}` });
+      const frame = Object.assign(document.createElement('iframe'), {
+        src: `data:text/html,${encodeURIComponent(page)}`,
+      });
       document.body.append(frame);
       return new Promise((resolve) => addEventListener('message', ({ data }) => resolve(data)));
     }, `<script>(${intruder})('${site}/intruder')</script>`);
@@ -62,12 +64,15 @@ test('the bridge', async (t) => {
 
   await t.test('keeps the window on its own page', async () => {
     await app.evaluate(() => (window.samePage = true));
-    for (const url of [`${site}/`, 'about:blank', 'about:srcdoc', 'data:text/html,away', 'velmora-product://product-a/']) {
+    for (const url of [`${site}/`, 'about:blank', 'data:text/html,away', 'velmora-product://product-a/']) {
       await app.evaluate((to) => void (location.href = to), url);
-      await app.invoke('get_window_mode');
+      await assert.doesNotReject(app.invoke('get_window_mode'), url);
       await app.evaluate(() => fetch('/index.html').then(({ ok }) => ok));
       assert.equal(await app.evaluate(() => window.samePage), true, url);
     }
+
+    await app.evaluate(() => void (location.href = 'about:srcdoc'));
+    await app.waitFor(() => !window.samePage && location.protocol === 'velmora:' && document.readyState === 'complete');
   });
 
   await t.test('picks a file in a real dialog', async () => {

@@ -25,8 +25,8 @@ std::string describe(Window& window, std::string_view text, uint64_t number, boo
     return fmt::format("{} {} {} {}", window.label(), text, number, flag);
 }
 
-json::Value gather(
-    const std::optional<std::string>& kind, ByteView bytes, const json::Value& any, const PlatformUpdateChannelRequest& request)
+json::Value gather(const std::optional<std::string>& kind, ByteView bytes, const json::Value& any,
+    const PlatformUpdateChannelRequest& request)
 {
     return json::Array{kind, to_hex(bytes), any, request.channel};
 }
@@ -111,11 +111,13 @@ TEST_F(BridgeTest, NamesTheFirstArgumentThatIsWrong)
     const std::array<std::string_view, 4> cases[] = {
         {"describe", R"({"number":"x"})", "text", "command describe missing required key text"},
         {"describe", "[1]", "text", "command describe missing required key text"},
-        {"describe", "", "text", "command describe expected a value for key text but the IPC call used a bytes payload"},
+        {"describe", "", "text",
+            "command describe expected a value for key text but the IPC call used a bytes payload"},
         {"describe", R"({"text":null})", "text", "invalid type: null, expected a string"},
         {"describe", R"({"text":"","number":-1})", "number", "invalid value: integer `-1`, expected u64"},
         {"describe", R"({"text":"","number":1.5})", "number", "invalid type: floating point `1.5`, expected u64"},
-        {"describe", R"({"text":"","number":1,"flag":"true"})", "flag", "invalid type: string \"true\", expected a boolean"},
+        {"describe", R"({"text":"","number":1,"flag":"true"})", "flag",
+            "invalid type: string \"true\", expected a boolean"},
         {"gather", R"({"kind":5})", "kind", "invalid type: integer `5`, expected a string"},
         {"gather", R"({"kind":null,"bytes":[256]})", "bytes", "invalid value: integer `256`, expected u8"},
         {"gather", R"({"bytes":[]})", "any", "command gather missing required key any"},
@@ -128,7 +130,8 @@ TEST_F(BridgeTest, NamesTheFirstArgumentThatIsWrong)
 
 TEST_F(BridgeTest, RunsNothingForAStranger)
 {
-    for (const auto& keyless : {std::string(), std::string("\n{}\nquit"), "0" + message("quit"), message("quit").substr(1)})
+    for (const auto& keyless :
+        {std::string(), std::string("\n{}\nquit"), "0" + message("quit"), message("quit").substr(1)})
         EXPECT_THROW(best_effort(send(keyless).get()), std::future_error) << "It gets no answer at all.";
 
     must(app.open_product_window({.label = "product-a"}));

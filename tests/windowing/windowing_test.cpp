@@ -34,7 +34,8 @@ TEST_F(Windowing, RestoresTheMainWindowWithoutWriting)
         put_file(file, stored);
         main.state = {};
         apply_saved_window_settings(main);
-        EXPECT_EQ(std::tuple(main.state.size, main.state.position, main.state.maximized), std::tuple(size, position, maximized))
+        EXPECT_EQ(std::tuple(main.state.size, main.state.position, main.state.maximized),
+            std::tuple(size, position, maximized))
             << stored;
         EXPECT_TRUE(main.state.visible && main.state.focused);
         EXPECT_EQ(must(read_file(file)), stored);
@@ -72,7 +73,8 @@ TEST_F(Windowing, OnlyProductWindowsHaveModes)
     EXPECT_TRUE(get_always_on_top(product()));
 
     EXPECT_EQ(error_of(set_window_mode(main, "?")), "Window Mode is available only inside Velmora product windows.");
-    EXPECT_EQ(error_of(set_always_on_top(main, true)), "Always On Top is available only inside Velmora product windows.");
+    EXPECT_EQ(
+        error_of(set_always_on_top(main, true)), "Always On Top is available only inside Velmora product windows.");
     EXPECT_EQ(get_window_mode(main), "normal");
     EXPECT_FALSE(get_always_on_top(main) || main.state.always_on_top);
 }
@@ -95,7 +97,8 @@ TEST_F(Windowing, ControlNavigationsAreCarriedOutAndCancelled)
     EXPECT_FALSE(navigate("https://qz-window-control.local//set-window-mode/?x=1&value=%63ompact&value=vertical"));
     EXPECT_EQ(product().state.size, (Size{820, 700}));
 
-    const std::pair<std::string, bool> switches[] = {{"?value=TRUE", true}, {"?value=yes", false}, {"?value=1", true}, {"", false}};
+    const std::pair<std::string, bool> switches[] = {
+        {"?value=TRUE", true}, {"?value=yes", false}, {"?value=1", true}, {"", false}};
     for (const auto& [query, on_top] : switches) {
         EXPECT_FALSE(navigate("https://qz-window-control.local/set-always-on-top" + query));
         EXPECT_EQ(product().state.always_on_top, on_top) << query;

@@ -106,8 +106,8 @@ Result<Size> DesktopWindow::inner_size() const
 Result<> DesktopWindow::show()
 {
     return while_open([&] {
-        apply_wanted_geometry();
         gtk_widget_show(widget());
+        apply_wanted_geometry(); // For a window that has been shown before, GTK forgets what it was told meanwhile.
     });
 }
 

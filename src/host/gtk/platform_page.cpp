@@ -99,8 +99,12 @@ gboolean PlatformPage::on_message(JSCValue* message, WebKitScriptMessageReply* r
 
 void PlatformPage::on_load_changed(WebKitLoadEvent event)
 {
-    if (event == WEBKIT_LOAD_COMMITTED)
-        bridge_.forget_subscriptions();
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    bridge_.forget_subscriptions();
+    // The top frame took an address that only an inner one should: the empty about:srcdoc.
+    if (!has_origin(text_or_empty(webkit_web_view_get_uri(view())), PLATFORM_ORIGIN))
+        load();
 }
 
 } // namespace velmora::host
