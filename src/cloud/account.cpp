@@ -13,6 +13,7 @@ namespace {
 
 std::string computer_name()
 {
+    // Not os::environment_variable: a name that is set and empty is sent as it is.
     const char* const name = std::getenv("COMPUTERNAME");
     return name && is_utf8(name) ? name : "Windows Desktop";
 }

@@ -3,11 +3,11 @@
 #include "cloud/redirect.h"
 #include "common/handle.h"
 #include "common/text.h"
+#include "os/folders.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace velmora {
 namespace {
@@ -149,10 +149,10 @@ private:
     // libcurl does not read the variable by itself, and would go on trusting the system's folder beside the file.
     Result<> choose_authorities()
     {
-        const char* const file = std::getenv("SSL_CERT_FILE");
-        if (!file || !*file)
+        const auto file = os::environment_variable("SSL_CERT_FILE");
+        if (!file)
             return {};
-        TRY(set(CURLOPT_CAINFO, file));
+        TRY(set(CURLOPT_CAINFO, file->c_str()));
         return set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
 

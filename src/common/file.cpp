@@ -23,6 +23,12 @@ fs::file_type type_of(const Path& path)
     return fs::status(path, ignored).type();
 }
 
+fs::file_type own_type_of(const Path& path)
+{
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type();
+}
+
 } // namespace
 
 Error os_error(int code)
@@ -144,6 +150,32 @@ bool is_folder(const Path& path)
     return type_of(path) == fs::file_type::directory;
 }
 
+bool is_link(const Path& path)
+{
+    return own_type_of(path) == fs::file_type::symlink;
+}
+
+bool is_real_file(const Path& path)
+{
+    return own_type_of(path) == fs::file_type::regular;
+}
+
+bool is_real_folder(const Path& path)
+{
+    return own_type_of(path) == fs::file_type::directory;
+}
+
+bool is_vacant(const Path& path)
+{
+    return own_type_of(path) == fs::file_type::not_found;
+}
+
+bool lies_inside(const Path& resolved_path, const Path& folder)
+{
+    const auto resolved_folder = resolve_path(folder);
+    return resolved_folder && std::ranges::mismatch(*resolved_folder, resolved_path).in1 == resolved_folder->end();
+}
+
 Result<uint64_t> size_of_file(const Path& path)
 {
     std::error_code code;
@@ -195,9 +227,9 @@ Result<> copy_over(const Path& from, const Path& to)
 
 Result<> remove_if_present(const Path& file)
 {
-    std::error_code code;
-    if (fs::is_directory(fs::symlink_status(file, code)))
+    if (is_real_folder(file))
         return os_error(EISDIR);
+    std::error_code code;
     fs::remove(file, code);
     return outcome(code);
 }

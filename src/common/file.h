@@ -61,6 +61,15 @@ bool path_exists(const Path& path);
 bool is_file(const Path& path);
 bool is_folder(const Path& path);
 
+// These look at the name itself, never at what a link leads to.
+bool is_link(const Path& path);
+bool is_real_file(const Path& path);
+bool is_real_folder(const Path& path);
+bool is_vacant(const Path& path); // Certainly nothing is there: false for a place that cannot be looked at.
+
+// At any depth, or the folder itself. The path must come from resolve_path; the folder is resolved here.
+bool lies_inside(const Path& resolved_path, const Path& folder);
+
 Result<uint64_t> size_of_file(const Path& path);
 Result<Path> resolve_path(const Path& path);               // Absolute, without links or dots; the path must exist.
 Result<std::vector<Path>> list_folder(const Path& folder); // Sorted.

@@ -23,7 +23,7 @@ std::string cleaned(std::string_view text, size_t limit)
 Result<> record_product_download_failure(std::string_view product_id, std::string_view package_id, uint64_t revision,
     std::string_view phase, std::string_view error_code, std::string_view technical_error)
 {
-    const json::Value line = json::Object{
+    const json::Object line{
         // Scrubbed first, while its line breaks still tell where a secret ends.
         {"detail", cleaned(redact_secret_text(technical_error), 1000)},
         {"errorCode", cleaned(error_code, 64)},

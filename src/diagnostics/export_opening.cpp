@@ -5,8 +5,6 @@
 #include "os/process.h"
 #include "storage/folders.h"
 
-#include <algorithm>
-
 namespace velmora {
 namespace {
 
@@ -16,12 +14,6 @@ Result<> require_export_name(const Path& path)
     if (!name.starts_with(DIAGNOSTIC_ZIP_PREFIX) || !name.ends_with(".zip"))
         return fail("Only Velmora diagnostic ZIP files may be opened.");
     return {};
-}
-
-bool lies_inside(const Path& resolved_file, const Path& folder)
-{
-    const auto resolved_folder = resolve_path(folder);
-    return resolved_folder && std::ranges::mismatch(*resolved_folder, resolved_file).in1 == resolved_folder->end();
 }
 
 bool is_in_trusted_location(const Path& zip)

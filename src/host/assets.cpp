@@ -57,11 +57,6 @@ std::string requested_path(std::string_view url)
     return path_start == std::string_view::npos ? "" : percent_decode(url.substr(path_start));
 }
 
-bool lies_inside(const Path& path, const Path& folder)
-{
-    return std::ranges::mismatch(folder, path).in1 == folder.end();
-}
-
 } // namespace
 
 std::optional<EmbeddedAsset> find_embedded_asset(EmbeddedFiles files, std::string_view url)
@@ -83,9 +78,8 @@ std::optional<FolderAsset> find_folder_asset(const Path& folder, std::string_vie
     if (is_folder(wanted))
         wanted /= "index.html";
 
-    const auto root = resolve_path(folder);
     const auto file = resolve_path(wanted);
-    if (!root || !file || !lies_inside(*file, *root) || !is_file(*file))
+    if (!file || !lies_inside(*file, folder) || !is_file(*file))
         return std::nullopt;
     return FolderAsset{*file, content_type_of(wanted)};
 }

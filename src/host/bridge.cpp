@@ -8,21 +8,6 @@
 #include <algorithm>
 #include <thread>
 
-namespace velmora {
-
-template <>
-inline constexpr auto json::schema<host::FileFilter> = json::record("DialogFilter",
-    json::required("name", &host::FileFilter::name), json::required("extensions", &host::FileFilter::extensions));
-
-template <>
-inline constexpr auto json::schema<host::FileDialogOptions> =
-    json::record("OpenDialogOptions", json::defaulted("multiple", &host::FileDialogOptions::multiple),
-        json::defaulted("directory", &host::FileDialogOptions::directory),
-        json::nullable("title", &host::FileDialogOptions::title),
-        json::defaulted("filters", &host::FileDialogOptions::filters));
-
-} // namespace velmora
-
 namespace velmora::host {
 namespace {
 
@@ -173,7 +158,7 @@ Result<std::string> Bridge::describe_picked_file(const Call& call) const
 
     const bool folder = is_folder(picked->second);
     const uint64_t size = folder ? 0 : TRY(size_of_file(picked->second).context("Cannot read the size of {}", text));
-    return json::compact(json::Value(json::Object{{"isDirectory", folder}, {"isFile", !folder}, {"size", size}}));
+    return json::compact(json::Object{{"isDirectory", folder}, {"isFile", !folder}, {"size", size}});
 }
 
 } // namespace velmora::host

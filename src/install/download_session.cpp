@@ -23,7 +23,7 @@ Result<CloudReply> ask_cloud(const Url& endpoint, const CloudAuthState& session,
     body["revision"] = wanted.revision;
 
     const auto headers = accept_json() + session_headers(session) + client_headers() + delivery_key_headers(public_key);
-    return cloud_exchange(DOWNLOAD_SESSION_CLIENT, {endpoint, headers, json::compact(json::Value(body))},
+    return cloud_exchange(DOWNLOAD_SESSION_CLIENT, {endpoint, headers, json::compact(body)},
         {.send = "Secure download session request failed", .read = "Cannot read secure download session response"});
 }
 

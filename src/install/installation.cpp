@@ -169,7 +169,7 @@ void log_outcome(const Request& request, const Result<ProtectedInstallationResul
     const auto message = outcome ? fmt::format("Protected product installed: {} {} ({}).", outcome->product_id,
                                        outcome->version, outcome->release)
                                  : fmt::format("Protected product installation failed: {}", outcome.error().text);
-    const json::Value snapshot = json::Object{
+    const json::Object snapshot{
         {"schemaVersion", 1},
         {"timestamp", unix_timestamp_label()},
         {"outcome", outcome ? "INSTALLED" : "FAILED"},

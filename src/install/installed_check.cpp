@@ -69,9 +69,8 @@ Result<> check_release_folder(Report& report, const ProductPackageRecord& record
         return fail("The installation lies outside the protected runtime folder.");
 
     for (const auto& file : TRY(list_folder(folder).context("Cannot read the installation folder"))) {
-        std::error_code ignored;
         const bool belongs = file == installed_package_path(record) || file == install_receipt_path(record);
-        if (!belongs || is_symlink(file, ignored))
+        if (!belongs || is_link(file))
             report.unexpected_files.push_back(path_text(file.filename()));
     }
     if (!report.unexpected_files.empty())

@@ -132,6 +132,14 @@ Result<> read_array_form(Reader& reader, const RecordType& type, void* record)
     return reader.end_array();
 }
 
+void write_members(Writer& writer, const Object& members)
+{
+    for (const auto& [key, value] : members) {
+        writer.key(key);
+        writer.value(value);
+    }
+}
+
 } // namespace
 
 RecordType::RecordType(std::string_view record_name, std::span<const Member> declared)
@@ -227,12 +235,15 @@ void write_record(Writer& writer, const RecordType& type, const void* record)
         writer.key(member.key);
         member.write(writer, address_in(record, member.offset));
     }
-    if (type.extra_offset) {
-        for (const auto& [key, value] : *static_cast<const Object*>(address_in(record, *type.extra_offset))) {
-            writer.key(key);
-            writer.value(value);
-        }
-    }
+    if (type.extra_offset)
+        write_members(writer, *static_cast<const Object*>(address_in(record, *type.extra_offset)));
+    writer.end_object();
+}
+
+void write_object(Writer& writer, const Object& object)
+{
+    writer.begin_object();
+    write_members(writer, object);
     writer.end_object();
 }
 

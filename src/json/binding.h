@@ -67,6 +67,7 @@ Result<> read_count(Reader& reader, void* target);
 Result<> read_list(Reader& reader, ReadFunction append, void* list);
 Result<> read_record(Reader& reader, const RecordType& type, void* record);
 void write_record(Writer& writer, const RecordType& type, const void* record);
+void write_object(Writer& writer, const Object& object);
 
 template <typename T, template <typename...> typename Template>
 inline constexpr bool is_a = false;
@@ -118,6 +119,8 @@ void write(Writer& writer, const void* object)
         writer.end_array();
     } else if constexpr (std::same_as<T, std::string>) {
         writer.string(source);
+    } else if constexpr (std::same_as<T, Object>) {
+        write_object(writer, source);
     } else {
         writer.value(source);
     }

@@ -4,8 +4,8 @@
 #include "json/binding.h"
 #include "json/value.h"
 
-// Reading and writing. T is a record (a struct with a json::schema), a Value, a string, a boolean or a number, or an
-// optional or a vector of these. The error texts reach the customer and the logs, so their wording is fixed.
+// Reading and writing. T is a record (a struct with a json::schema), a Value, an Object, a string, a boolean or a
+// number, or an optional or a vector of these. The error texts reach the customer and the logs: their wording is fixed.
 namespace velmora::json {
 
 // The whole text as one T. An error ends in " at line L column C".

@@ -81,8 +81,7 @@ Result<Identity> ensure_identity()
     const auto vault = vault_path();
 
     // A vault that cannot be looked at, or a link to one that is away, is not a missing vault.
-    std::error_code ignored;
-    if (symlink_status(vault, ignored).type() != std::filesystem::file_type::not_found)
+    if (!is_vacant(vault))
         return open_vault(vault);
 
     const auto key = SecretKey::random();
@@ -92,7 +91,7 @@ Result<Identity> ensure_identity()
 
 Result<> write_public_record(const DeviceDeliveryIdentityStatus& identity)
 {
-    const json::Value record = json::Object{
+    const json::Object record{
         {"schemaVersion", identity.schema_version},
         {"algorithm", identity.algorithm},
         {"protection", identity.protection},

@@ -118,7 +118,7 @@ void end_runtime_session(host::App& app, std::string_view product_id, std::optio
     };
     if (reason)
         closed["reason"] = *reason;
-    app.emit("qz-runtime-window-closed", json::compact(json::Value(closed)));
+    app.emit("qz-runtime-window-closed", json::compact(closed));
 }
 
 } // namespace velmora

@@ -16,12 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_real_folder(const Path& path)
-{
-    std::error_code ignored;
-    return is_directory(fs::symlink_status(path, ignored));
-}
-
 std::vector<Path> children_of(const Path& path)
 {
     return is_real_folder(path) ? list_folder(path).value_or(std::vector<Path>()) : std::vector<Path>();
@@ -48,10 +42,10 @@ std::vector<Path> runtime_folders_named(std::string_view name)
 // Lifts what would keep a tree from being removed, and answers the size of its files.
 uint64_t unlock_tree(const Path& path)
 {
-    std::error_code ignored;
     if (!is_real_folder(path))
-        return fs::is_symlink(path, ignored) ? 0 : size_of_file(path).value_or(0);
+        return is_link(path) ? 0 : size_of_file(path).value_or(0);
 
+    std::error_code ignored;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
     uint64_t bytes = 0;
     for (const auto& child : children_of(path))
@@ -82,7 +76,7 @@ void remove_session_file(const Path& file, RuntimeCleanupSummary& summary)
 
 void record_cleanup(const RuntimeCleanupSummary& summary)
 {
-    const json::Value line = json::Object{
+    const json::Object line{
         {"timestamp", unix_timestamp_label()},
         {"reason", summary.reason},
         {"sessionsRemoved", summary.sessions_removed},

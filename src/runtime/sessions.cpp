@@ -118,8 +118,7 @@ void audit_runtime_session(std::string_view event, const RuntimeSession& session
     auto line = json::to_value(session).members();
     line["event"] = event;
     line["timestamp"] = unix_timestamp_label();
-    best_effort(
-        append_log_line(programdata_root(), {.file = "runtime-session-audit.jsonl"}, json::compact(json::Value(line))));
+    best_effort(append_log_line(programdata_root(), {.file = "runtime-session-audit.jsonl"}, json::compact(line)));
 }
 
 } // namespace velmora

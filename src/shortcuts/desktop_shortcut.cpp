@@ -2,13 +2,13 @@
 
 #include "common/clock.h"
 #include "common/product_id.h"
-#include "json/json.h"
 #include "os/folders.h"
 #include "os/shortcut_file.h"
 #include "shortcuts/shortcut_authority.h"
 #include "shortcuts/shortcut_look.h"
 #include "storage/folders.h"
 #include "storage/replace_file.h"
+#include "storage/state_file.h"
 
 namespace velmora {
 namespace {
@@ -26,13 +26,13 @@ Path record_path(std::string_view key)
 // Empty without a record.
 Path recorded_shortcut_path(std::string_view key)
 {
-    const auto record = json::parse(read_file(record_path(key)).value_or(""));
+    const auto record = try_read_state_file(record_path(key));
     return record ? Path((*record)["shortcutPath"].as_string().value_or("")) : Path();
 }
 
 Result<> record_shortcut(const DesktopShortcutResult& shortcut)
 {
-    const json::Value record = json::Object{
+    const json::Object record{
         {"schemaVersion", 1},
         {"productId", shortcut.product_id},
         {"shortcutName", shortcut.shortcut_name},
@@ -66,8 +66,7 @@ bool is_shortcut_of(const Path& file, const std::string& key)
 // A link that leads nowhere is somebody's file too.
 bool is_taken(const Path& path)
 {
-    std::error_code ignored;
-    return exists(symlink_status(path, ignored));
+    return path_exists(path) || is_link(path);
 }
 
 Path choose_place(const Path& desktop, const std::string& name, const std::string& key)

@@ -11,21 +11,12 @@
 #include <algorithm>
 
 namespace velmora {
-namespace {
-
-bool lies_under(const Path& path, const Path& folder)
-{
-    const auto resolved = resolve_path(folder);
-    return resolved && std::ranges::mismatch(*resolved, path).in1 == resolved->end();
-}
-
-} // namespace
 
 bool is_production_platform_executable(const Path& executable)
 {
     return equals_ignoring_case(executable.filename().string(), os::PLATFORM_EXECUTABLE_NAME) && is_file(executable)
         && std::ranges::any_of(
-            os::program_folders(), [&](const Path& folder) { return lies_under(executable, folder); });
+            os::program_folders(), [&](const Path& folder) { return lies_inside(executable, folder); });
 }
 
 Result<Path> resolve_production_platform_executable()
@@ -43,7 +34,7 @@ Result<Path> resolve_production_platform_executable()
 void append_shortcut_authority_log(
     std::string_view event, std::string_view product_id, std::string_view outcome, std::string_view detail)
 {
-    const json::Value line = json::Object{
+    const json::Object line{
         {"timestamp", unix_timestamp_label()},
         {"milestone", "M4.5.6"},
         {"event", event},

@@ -28,8 +28,7 @@ Result<> write_pending_plan(json::Object plan)
 {
     plan["currentVersion"] = PLATFORM_VERSION;
     plan["preparedAt"] = unix_timestamp_label();
-    return replace_file(
-        pending_platform_update_plan_path(programdata_root()), json::pretty(json::Value(std::move(plan))));
+    return replace_file(pending_platform_update_plan_path(programdata_root()), json::pretty(plan));
 }
 
 Result<> remove_pending_plan()

@@ -2,6 +2,7 @@
 
 #include "storage/folders.h"
 #include "storage/replace_file.h"
+#include "storage/state_file.h"
 
 #include <algorithm>
 
@@ -26,11 +27,6 @@ Result<Path> desktop_settings_path()
     return TRY(app_config_dir()) / "desktop-window.json";
 }
 
-Result<DesktopWindowSettings> read_settings()
-{
-    return json::parse<DesktopWindowSettings>(TRY(read_file(TRY(desktop_settings_path()))));
-}
-
 // A product's mode leaves a size behind that was never meant for the main window.
 DesktopWindowSettings load_settings_for_main()
 {
@@ -49,7 +45,9 @@ DesktopWindowSettings load_settings_for_main()
 
 DesktopWindowSettings load_desktop_window_settings()
 {
-    return read_settings().value_or(default_settings());
+    const auto path = desktop_settings_path();
+    const auto stored = path ? try_read_state_file<DesktopWindowSettings>(*path) : std::nullopt;
+    return stored.value_or(default_settings());
 }
 
 Result<> save_desktop_window_settings(const DesktopWindowSettings& settings)

@@ -108,7 +108,7 @@ Result<Path> write_platform_preparation_record(const Path& root)
     if (path_exists(path))
         return path;
 
-    const json::Value record = json::Object{
+    const json::Object record{
         {"initialized", true},
         {"installDate", unix_timestamp_label()},
         {"platformPrepared", true},

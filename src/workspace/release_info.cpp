@@ -11,7 +11,7 @@ namespace velmora {
 Result<Path> write_release_info(const Path& root)
 {
     TRY(make_folders(platform_folder(root)).context("Cannot create Platform release-info directory"));
-    const json::Value info = json::Object{
+    const json::Object info{
         {"buildId", BUILD_ID},
         {"generatedAt", unix_timestamp_label()},
         {"installerBuild", INSTALLER_BUILD},

@@ -33,5 +33,33 @@ TEST_F(Files, RemovalTakesOnlyWhatWasNamed)
     EXPECT_TRUE(is_file(home() / "kept/file"));
 }
 
+TEST_F(Files, ALinkIsNeitherWhatItLeadsToNorNothing)
+{
+    put_file(home() / "folder/file", "x");
+    std::filesystem::create_symlink("folder", home() / "to-folder");
+    std::filesystem::create_symlink("folder/file", home() / "to-file");
+    std::filesystem::create_symlink("loop", home() / "loop");
+
+    EXPECT_TRUE(is_real_folder(home() / "folder") && is_real_file(home() / "folder/file"));
+    for (const auto& link : {home() / "to-folder", home() / "to-file", home() / "loop"})
+        EXPECT_TRUE(is_link(link) && !is_real_folder(link) && !is_real_file(link) && !is_vacant(link)) << link;
+    EXPECT_TRUE(is_vacant(home() / "missing"));
+    EXPECT_FALSE(is_vacant(home() / "loop/unknown"));
+}
+
+TEST_F(Files, InsideIsDecidedByWholeNamesOfTheResolvedFolder)
+{
+    put_file(home() / "app-data/deep/file", "x");
+    must(make_folders(home() / "app"));
+    std::filesystem::create_symlink("app-data", home() / "link");
+    const auto file = must(resolve_path(home() / "app-data/deep/file"));
+
+    for (const auto* folder : {"app-data", "app-data/", "link", "app/.."})
+        EXPECT_TRUE(lies_inside(file, home() / folder)) << folder;
+    for (const auto* folder : {"app", "missing"})
+        EXPECT_FALSE(lies_inside(file, home() / folder)) << folder;
+    EXPECT_FALSE(lies_inside(must(resolve_path(home())), home() / "app"));
+}
+
 } // namespace
 } // namespace velmora

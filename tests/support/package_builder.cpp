@@ -97,7 +97,7 @@ std::string edited_text(json::Object document, const PackageRecipe& recipe)
 {
     if (recipe.edit)
         recipe.edit(document);
-    return json::compact(json::Value(std::move(document)));
+    return json::compact(document);
 }
 
 } // namespace
@@ -129,7 +129,7 @@ std::vector<RawEntry> current_package(const PackageRecipe& recipe)
     return {
         {"envelope.json", envelope_text},
         {"payload.bin", std::string(text_of(payload))},
-        {"signature.json", json::compact(json::Value(signed_values))},
+        {"signature.json", json::compact(signed_values)},
     };
 }
 

@@ -114,8 +114,7 @@ std::map<std::string_view, std::string> main_group_of(std::string_view entry)
 
 bool is_small_plain_file(const Path& file)
 {
-    std::error_code ignored;
-    return is_regular_file(symlink_status(file, ignored)) && size_of_file(file).value_or(0) <= LARGEST_ENTRY;
+    return is_real_file(file) && size_of_file(file).value_or(0) <= LARGEST_ENTRY;
 }
 
 } // namespace
