@@ -1,0 +1,186 @@
+import assert from 'node:assert/strict';
+import { appendFileSync, existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { startApp } from './support/harness.js';
+
+const MIB = 1024 * 1024;
+const MESSAGE = '#download-manager-message';
+
+const action = (name) => `[data-download-action="${name}"]`;
+const releaseAction = (name, packageId) => `${action(name)}[data-package-id="${packageId}"]`;
+const jobIn = (state) => `.download-job[data-job-state="${state}"]`;
+
+async function openDownloads(app) {
+  await app.waitFor('[data-route="my-products"]');
+  await app.click('[data-route="downloads"]');
+  await app.waitForText(MESSAGE, 'Manifest v2');
+  return app;
+}
+
+/** A new developer on the Downloads page, after `publish` has added to the cloud's sample products. */
+async function startDeveloper(t, publish) {
+  const app = await startApp(t, { cloud: true, developer: true });
+  publish?.(app.cloud);
+  await app.click('#welcome-continue');
+  await app.click('[data-route="cloud"]');
+  await app.type('#auth-identifier', app.cloud.account.username);
+  await app.type('#auth-password', app.cloud.account.password);
+  if (!(await app.evaluate(() => document.getElementById('auth-remember').checked)))
+    await app.click('.remember-toggle');
+  await app.click('[data-action="cloud-authenticate"]');
+  await app.waitFor('[data-route="my-products"].active');
+  return openDownloads(app);
+}
+
+async function installedRecord(app) {
+  return (await app.invoke('get_product_packages')).products.find(({ id }) => id === 'zenlo');
+}
+
+function cachedFiles({ desktop }) {
+  const cache = join(desktop.workspace, 'PackageCache');
+  return existsSync(cache) ? readdirSync(cache) : [];
+}
+
+function recordedFailures({ desktop }) {
+  const log = join(desktop.workspace, 'Logs/protected-runtime-audit.jsonl');
+  return existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').map(JSON.parse) : [];
+}
+
+async function install(app, packageId) {
+  await app.click(releaseAction('customer-download', packageId));
+  await expectInstalled(app, packageId);
+}
+
+async function expectInstalled(app, packageId) {
+  await app.waitForText(releaseAction('customer-download', packageId), 'Reinstall');
+  await app.waitFor(jobIn('installed'));
+  assert.equal((await installedRecord(app)).packageId, packageId);
+}
+
+async function verify(app, tone) {
+  await app.click(action('launcher:verify'));
+  await app.waitFor(`${MESSAGE}.${tone}`);
+}
+
+test('a product is installed, verified, found damaged, repaired and played', async (t) => {
+  const app = await startDeveloper(t);
+  await install(app, 'zenlo-r3');
+  await verify(app, 'success');
+  assert.deepEqual(cachedFiles(app), []);
+
+  appendFileSync(join((await installedRecord(app)).installPath, 'product-package.zip'), 'x');
+  await verify(app, 'error');
+  await app.waitForText(releaseAction('customer-download', 'zenlo-r3'), 'Repair');
+  await install(app, 'zenlo-r3');
+  await verify(app, 'success');
+
+  await app.click(action('launcher:launch'));
+  assert.equal(await (await app.productPage('zenlo')).text('#version'), '2.0.0');
+  await app.click(action('launcher:stop'));
+  await app.waitFor(action('launcher:launch'));
+  assert.deepEqual(app.consoleErrors(), []);
+});
+
+test('a product moves to a newer release, and to an older one only with consent', async (t) => {
+  const app = await startDeveloper(t);
+  await install(app, 'zenlo-r2');
+
+  await app.click('[data-route="updates"]');
+  await app.waitForText('#product-updates-body', 'Version 1.1.0 is installed.');
+  assert.deepEqual(await app.texts('#product-updates-body .download-release h4'), ['2.0.0', '1.0.0']);
+  await app.click(releaseAction('customer-download', 'zenlo-r3'));
+  await app.waitForText('#product-updates-body', 'Version 2.0.0 is installed.');
+
+  await openDownloads(app);
+  app.cloud.clearRequests();
+  await app.click(releaseAction('customer-download', 'zenlo-r1'));
+  assert.match(await app.answerDialog({ accept: false }), /2\.0\.0.*older version 1\.0\.0/);
+  await app.click(releaseAction('customer-download', 'zenlo-r1'));
+  await app.answerDialog();
+  await expectInstalled(app, 'zenlo-r1');
+  assert.equal(app.cloud.requests('package').length, 1);
+  assert.deepEqual(readdirSync(join(app.desktop.workspace, 'ProtectedRuntime/zenlo/releases')), ['r1']);
+  assert.deepEqual(app.consoleErrors(), []);
+});
+
+test('a transfer shows its progress, is cancelled or paused midway, and resumes after a restart', async (t) => {
+  let app = await startDeveloper(t, (cloud) =>
+    cloud.publishRelease('zenlo', { version: '3.0.0', fillerBytes: 4 * MIB }),
+  );
+  app.cloud.fault('package', { stall: 2 * MIB });
+  for (const [start, stop, state] of [
+    [releaseAction('customer-download', 'zenlo-r4'), 'cancel', 'cancelled'],
+    [action('retry'), 'pause', 'paused'],
+  ]) {
+    await app.click(start);
+    await app.waitForText(`${jobIn('downloading')} [data-job-text="bytes"]`, /^[12]\.\d MB of 4\.0 MB$/);
+    await app.click(action(stop));
+    await app.waitFor(jobIn(state));
+    assert.deepEqual(cachedFiles(app), []);
+  }
+  assert.equal(await installedRecord(app), undefined);
+  assert.deepEqual(recordedFailures(app), []);
+
+  app.cloud.clearFaults();
+  app = await openDownloads(await app.restart());
+  await app.click(action('resume'));
+  await expectInstalled(app, 'zenlo-r4');
+});
+
+test('each failure gets its class and its record, and leaves the installed release alone', async (t) => {
+  const app = await startDeveloper(t, (cloud) => {
+    cloud.publishRelease('zenlo', { version: '3.0.0' });
+    cloud.publishRelease('zenlo', { version: '4.0.0', forged: true });
+    cloud.publishRelease('zenlo', { version: '5.0.0', recipient: '09'.padEnd(64, '0') });
+  });
+  await install(app, 'zenlo-r3');
+
+  const { cloud } = app;
+  const once = (route, fault) => () => cloud.fault(route, { ...fault, times: 1 });
+  const cases = [
+    ['zenlo-r4', once('api.createPackageDownload', { refuse: 403 }), 'authorization', 'QZ-ACCESS'],
+    ['zenlo-r4', once('package', { truncate: 100 }), 'download', 'QZ-NETWORK'],
+    ['zenlo-r4', once('package', { overrun: 'endless' }), 'download', 'QZ-INTEGRITY'],
+    ['zenlo-r6', null, 'installation', 'QZ-DELIVERY-IDENTITY'],
+    ['zenlo-r4', once('package', { corrupt: 2000 }), 'verification', 'QZ-INTEGRITY'],
+    ['zenlo-r4', () => cloud.withdraw('zenlo-r4'), 'authorization', 'QZ-RELEASE'],
+    ['zenlo-r5', null, 'installation', 'QZ-INTEGRITY'],
+    ['zenlo-r5', () => cloud.expireSessions(), 'authorization', 'QZ-AUTH'],
+  ];
+  for (const [packageId, spoil, , code] of cases) {
+    spoil?.();
+    await app.click(releaseAction('customer-download', packageId));
+    await app.waitForText('.download-error small', `${code} ·`);
+    await app.waitFor(`${MESSAGE}.error`);
+  }
+  assert.deepEqual(
+    recordedFailures(app).map(({ packageId, phase, errorCode }) => [packageId, phase, errorCode]),
+    cases.map(([packageId, , phase, code]) => [packageId, phase, code]),
+  );
+  const report = await app.invoke('verify_installed_protected_product', { productId: 'zenlo' });
+  assert.deepEqual([report.accepted, report.version], [true, '2.0.0']);
+});
+
+test('a queued job is taken through its phases from the keyboard, and catalogue text stays text', async (t) => {
+  const markup = '<img src="x" onerror="document.title = 1">';
+  const app = await startDeveloper(t, (cloud) =>
+    cloud.publishProduct({ id: 'zenlo', name: markup, releases: [{ version: '3.0.0', notes: markup }] }),
+  );
+  await app.click('[data-release-info-toggle="zenlo:zenlo-r4"]');
+  await app.click(releaseAction('queue-release', 'zenlo-r4'));
+  await app.waitForText('.cx-release-info.is-open dd', markup);
+  await app.waitForText('.download-job h3', markup);
+
+  await app.click(action('authorize'));
+  for (const state of ['authorized', 'downloaded', 'verified']) {
+    await app.waitFor(`${jobIn(state)}:focus`);
+    await app.press('Tab', 'Enter');
+  }
+  await expectInstalled(app, 'zenlo-r4');
+  assert.equal(app.cloud.requests('api.createPackageDownload').length, 1);
+  assert.doesNotMatch(await app.evaluate(() => JSON.stringify(localStorage)), /qzd_/);
+
+  await app.click(action('clear-finished'));
+  await app.waitForText('.download-empty', 'No downloads yet');
+});
