@@ -1,4 +1,4 @@
-// The Downloads page, and the download manager as the other pages see it.
+// The Downloads page: the download jobs above every release that the customer owns.
 
 import { performDownloadAction } from './download-actions.js';
 import { jobCard } from './download-job-view.js';
@@ -6,11 +6,9 @@ import { getJobs, isFinished, isWorking } from './download-jobs.js';
 import { emptyState, liveBody, refreshButton, showCatalogSummary, showMessage } from './download-page.js';
 import { html } from './html.js';
 import { getOwnedProducts } from './package-manager.js';
-import { productSection, releaseCards, releaseTable } from './release-views.js';
+import { productSection, releaseTable } from './release-views.js';
 import { sectionHead } from './section-head.js';
-import { isCustomerView } from './view-mode.js';
 
-export { installRelease } from './download-actions.js';
 export { loadDownloadCatalog } from './download-page.js';
 export { toggleReleaseInfo } from './release-views.js';
 
@@ -29,7 +27,7 @@ function figures(jobs) {
 
 function jobList(jobs) {
   return html`
-    <div class="download-heading" data-focus-group="jobs" tabindex="-1">
+    <div class="download-heading">
       <h3>Jobs</h3>
       <button type="button" class="ghost-btn compact-btn" data-download-action="open-downloads-folder">Open Downloads Folder</button>
       ${jobs.some(isFinished) && html`<button type="button" class="ghost-btn compact-btn" data-download-action="clear-finished">Clear Finished</button>`}
@@ -38,12 +36,11 @@ function jobList(jobs) {
 }
 
 const renderBody = liveBody('download-manager-body', () => {
-  const releasesOf = isCustomerView() ? releaseTable : releaseCards;
   const products = getOwnedProducts().filter(({ releases }) => releases.length);
   return [
     figures(getJobs()),
     jobList(getJobs()),
-    products.map((product) => productSection(product, releasesOf(product))),
+    products.map((product) => productSection(product, releaseTable(product))),
   ];
 });
 

@@ -3,10 +3,11 @@
 
 import { isAuthenticated } from './auth-state.js';
 import { errorText } from './bridge.js';
-import { html, repaint } from './html.js';
+import { html } from './html.js';
 import { notice, showNotice } from './notice.js';
 import { getCatalogState, getManifestError, loadPackageManager } from './package-manager.js';
 import { onAnnounced } from './page-events.js';
+import { repaint } from './repaint.js';
 
 const MESSAGE_ID = 'download-manager-message';
 
@@ -43,7 +44,7 @@ export function refreshButton(label) {
 
 export function emptyState(glyph, title, text) {
   return html`
-    <article class="card download-empty">
+    <article class="card download-empty" data-key="empty">
       <div class="download-empty-icon" aria-hidden="true">${glyph}</div>
       <h3>${title}</h3>
       <p>${text}</p>

@@ -40,20 +40,3 @@ export function html(literals, ...values) {
 export function paint(element, markup) {
   if (element) element.innerHTML = serialize(markup);
 }
-
-const sameControl = (a, b) => JSON.stringify({ ...a.dataset }) === JSON.stringify({ ...b.dataset });
-
-/**
- * Like paint(), for content that changes under the customer's hands. The focus returns to the same button, or, when
- * that is gone, to the `data-focus-group` that held it.
- */
-export function repaint(element, markup) {
-  // A busy control is disabled, which has cost it the focus already.
-  const focused = element?.querySelector(':focus') ?? element?.querySelector('[aria-busy="true"]');
-  const group = focused?.closest('[data-focus-group]')?.dataset.focusGroup;
-  paint(element, markup);
-  if (!focused) return;
-  const scope = group ? element.querySelector(`[data-focus-group="${CSS.escape(group)}"]`) : element;
-  const twin = [...(scope?.querySelectorAll('button:enabled') ?? [])].find((button) => sameControl(button, focused));
-  (twin ?? scope)?.focus({ preventScroll: true });
-}

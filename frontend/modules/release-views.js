@@ -1,7 +1,7 @@
-// The releases of a product, as a table for customers and as cards for developers.
+// The releases of a product, as a table and as cards.
 
 import { formatEnglishDate } from './date-format.js';
-import { findProductJob, isWorking } from './download-jobs.js';
+import { findProductJob } from './download-jobs.js';
 import { html } from './html.js';
 import { findInstalledRecord } from './package-manager.js';
 import { productPicture } from './product-picture.js';
@@ -24,23 +24,29 @@ function moveTo(product, release) {
   return MOVES[move === 'reinstall' && !record.verified ? 'repair' : move];
 }
 
+// The job's own card may be far up the page.
+function jobStatus(product, release) {
+  const job = findProductJob(product);
+  if (job?.packageId !== release.packageId || ['installed', 'cancelled'].includes(job.state)) return null;
+  return { status: job.stage, tone: job.error ? 'danger' : 'warning' };
+}
+
 function releaseStatus(product, release) {
-  const { status, tone } = moveTo(product, release);
+  const { status, tone } = jobStatus(product, release) ?? moveTo(product, release);
   return html`<span class="cx-release-status ${tone}">${status}</span>`;
 }
 
-function releaseButton(product, release, action, label, look) {
-  const job = findProductJob(product);
-  return html`
+function releaseButtons(product, release) {
+  const button = (action, label, look) => html`
     <button type="button" class="${look} compact-btn" data-download-action="${action}" data-product-id="${product.id}"
-      data-package-id="${release.packageId}" aria-label="${label} ${product.name} ${release.version}"
-      ${job && isWorking(job) && 'disabled'}>${label}</button>`;
-}
-
-function installButton(product, release) {
+      data-package-id="${release.packageId}" aria-label="${label} ${product.name} ${release.version}">${label}</button>`;
   const move = moveTo(product, release);
   const isAdvised = move === MOVES.repair || (release.recommended && move !== MOVES.reinstall);
-  return releaseButton(product, release, 'customer-download', move.label, isAdvised ? 'primary-btn' : 'ghost-btn');
+  return html`
+    <div class="cx-release-actions">
+      ${button('customer-download', move.label, isAdvised ? 'primary-btn' : 'ghost-btn')}
+      ${button('queue-release', 'Queue', 'ghost-btn')}
+    </div>`;
 }
 
 function releaseBadges({ channel, recommended }) {
@@ -79,11 +85,9 @@ export function toggleReleaseInfo(key) {
   return isOpen;
 }
 
-const focusGroup = (product, release) => html`data-focus-group="${product.id}:${release.packageId}" tabindex="-1"`;
-
 const COLUMNS = {
   Version: (product, release) => html`<strong>${release.version}</strong><small>r${release.revision}</small>`,
-  Action: installButton,
+  Action: releaseButtons,
   Status: releaseStatus,
   Channel: (product, release) => releaseBadges(release),
   Published: (product, release) =>
@@ -100,14 +104,14 @@ export function releaseTable(product) {
     <div class="cx-release-table-wrap">
       <table class="cx-release-table">
         <thead><tr>${Object.keys(COLUMNS).map((label) => html`<th scope="col">${label}</th>`)}</tr></thead>
-        <tbody>${product.releases.map((release) => html`<tr ${focusGroup(product, release)}>${cells(release)}</tr>`)}</tbody>
+        <tbody>${product.releases.map((release) => html`<tr data-key="${release.packageId}">${cells(release)}</tr>`)}</tbody>
       </table>
     </div>`;
 }
 
 function releaseCard(product, release) {
   return html`
-    <article class="card download-release" ${focusGroup(product, release)}>
+    <article class="card download-release" data-key="${release.packageId}">
       <header>
         <div>
           <h4>${release.version}</h4>
@@ -117,14 +121,11 @@ function releaseCard(product, release) {
       </header>
       ${releaseBadges(release)}
       ${releaseInfo(product, release)}
-      <div class="actions">
-        ${installButton(product, release)}
-        ${releaseButton(product, release, 'queue-release', 'Queue', 'ghost-btn')}
-      </div>
+      ${releaseButtons(product, release)}
     </article>`;
 }
 
-export function releaseCards(product, releases = product.releases) {
+export function releaseCards(product, releases) {
   return html`<div class="download-release-grid">${releases.map((release) => releaseCard(product, release))}</div>`;
 }
 
@@ -132,7 +133,7 @@ export function releaseCards(product, releases = product.releases) {
 export function productSection(product, content) {
   const record = findInstalledRecord(product);
   return html`
-    <section class="download-product">
+    <section class="download-product" data-key="${product.id}">
       <header>
         <div class="cx-product-icon">${productPicture(product)}</div>
         <div>

@@ -114,7 +114,7 @@ test('a transfer shows its progress, is cancelled or paused midway, and resumes 
     [action('retry'), 'pause', 'paused'],
   ]) {
     await app.click(start);
-    await app.waitForText(`${jobIn('downloading')} [data-job-text="bytes"]`, /^[12]\.\d MB of 4\.0 MB$/);
+    await app.waitForText(`${jobIn('downloading')} .download-bytes`, /^[12]\.\d MB of 4\.0 MB$/);
     await app.click(action(stop));
     await app.waitFor(jobIn(state));
     assert.deepEqual(cachedFiles(app), []);
@@ -174,8 +174,8 @@ test('a queued job is taken through its phases from the keyboard, and catalogue 
 
   await app.click(action('authorize'));
   for (const state of ['authorized', 'downloaded', 'verified']) {
-    await app.waitFor(`${jobIn(state)}:focus`);
-    await app.press('Tab', 'Enter');
+    await app.waitFor(`${jobIn(state)} .primary-btn:focus`);
+    await app.press('Enter');
   }
   await expectInstalled(app, 'zenlo-r4');
   assert.equal(app.cloud.requests('api.createPackageDownload').length, 1);
