@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { openRoute, passWelcome, signIn } from './support/customer.js';
 import { startApp } from './support/harness.js';
 
 const MIB = 1024 * 1024;
@@ -13,7 +14,7 @@ const jobIn = (state) => `.download-job[data-job-state="${state}"]`;
 
 async function openDownloads(app) {
   await app.waitFor('[data-route="my-products"]');
-  await app.click('[data-route="downloads"]');
+  await openRoute(app, 'downloads');
   await app.waitForText(MESSAGE, 'Manifest v2');
   return app;
 }
@@ -22,14 +23,7 @@ async function openDownloads(app) {
 async function startDeveloper(t, publish) {
   const app = await startApp(t, { cloud: true, developer: true });
   publish?.(app.cloud);
-  await app.click('#welcome-continue');
-  await app.click('[data-route="cloud"]');
-  await app.type('#auth-identifier', app.cloud.account.username);
-  await app.type('#auth-password', app.cloud.account.password);
-  if (!(await app.evaluate(() => document.getElementById('auth-remember').checked)))
-    await app.click('.remember-toggle');
-  await app.click('[data-action="cloud-authenticate"]');
-  await app.waitFor('[data-route="my-products"].active');
+  await signIn(await passWelcome(app));
   return openDownloads(app);
 }
 
@@ -86,7 +80,7 @@ test('a product moves to a newer release, and to an older one only with consent'
   const app = await startDeveloper(t);
   await install(app, 'zenlo-r2');
 
-  await app.click('[data-route="updates"]');
+  await openRoute(app, 'updates');
   await app.waitForText('#product-updates-body', 'Version 1.1.0 is installed.');
   assert.deepEqual(await app.texts('#product-updates-body .download-release h4'), ['2.0.0', '1.0.0']);
   await app.click(releaseAction('customer-download', 'zenlo-r3'));
