@@ -83,6 +83,8 @@ async function runDownloadAction(control) {
   } finally {
     control.disabled = false;
     control.removeAttribute('aria-busy');
+    // Being disabled may have cost it the focus.
+    if (document.activeElement === document.body) control.focus({ preventScroll: true });
   }
 }
 

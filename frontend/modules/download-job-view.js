@@ -1,44 +1,38 @@
 // The look of a download job. Its progress keeps itself up to date.
 
-import { isFinished, isStoppable, isWorking } from './download-jobs.js';
+import { isStoppable, isWorking } from './download-jobs.js';
 import { PHASES } from './download-pipeline.js';
 import { html } from './html.js';
 import { findInstalledRecord } from './package-manager.js';
 import { onAnnounced } from './page-events.js';
+import { actionButton } from './product-parts.js';
+import { jobAction } from './product-standing.js';
 import { repaint } from './repaint.js';
 import { formatSize } from './size-format.js';
 
 const TONES = { installed: 'active', paused: 'warning', cancelled: 'muted', failed: 'danger' };
 
-const isIn = (state) => (job) => job.state === state;
-const installedAs = (job) => job.state === 'installed' && findInstalledRecord(job.productId);
-const isRunning = (job) => installedAs(job)?.runtimeState === 'running';
+// A queued job is taken through its phases one at a time.
+const NEXT_STEPS = {
+  queued: ['Authorize', 'authorize'],
+  authorized: ['Download', 'download'],
+  downloaded: ['Verify Integrity', 'verify-integrity'],
+  verified: ['Install', 'install-protected'],
+  installed: ['Play Now', 'launcher:launch'],
+  paused: ['Resume', 'resume'],
+  cancelled: ['Try Again', 'retry'],
+  failed: ['Try Again', 'retry'],
+};
 
-// In the order shown. A queued job is taken through its phases one at a time.
-const BUTTONS = [
-  { action: 'authorize', label: 'Authorize', look: 'primary-btn', when: isIn('queued') },
-  { action: 'download', label: 'Download', look: 'primary-btn', when: isIn('authorized') },
-  { action: 'verify-integrity', label: 'Verify Integrity', look: 'primary-btn', when: isIn('downloaded') },
-  { action: 'install-protected', label: 'Install', look: 'primary-btn', when: isIn('verified') },
-  { action: 'resume', label: 'Resume', look: 'primary-btn', when: isIn('paused') },
-  {
-    action: 'retry',
-    label: 'Try Again',
-    look: 'primary-btn',
-    when: (job) => isFinished(job) && job.state !== 'installed',
-  },
-  {
-    action: 'launcher:launch',
-    label: 'Play Now',
-    look: 'primary-btn',
-    when: (job) => installedAs(job) && !isRunning(job),
-  },
-  { action: 'launcher:focus', label: 'Show Window', look: 'primary-btn', when: isRunning },
-  { action: 'launcher:stop', label: 'Stop', when: isRunning },
-  { action: 'launcher:verify', label: 'Verify Installation', when: installedAs },
-  { action: 'pause', label: 'Pause', when: isIn('downloading') },
-  { action: 'cancel', label: 'Cancel', look: 'ghost-btn danger', when: isStoppable },
-  { action: 'remove', label: 'Remove', when: (job) => !isWorking(job) },
+const isInstalled = (job) => job.state === 'installed';
+const isRunning = (job) => isInstalled(job) && findInstalledRecord(job.productId)?.runtimeState === 'running';
+
+const OTHER_BUTTONS = [
+  { label: 'Stop', action: 'launcher:stop', when: isRunning },
+  { label: 'Verify Installation', action: 'launcher:verify', when: isInstalled },
+  { label: 'Pause', action: 'pause', when: (job) => job.state === 'downloading' },
+  { label: 'Cancel', action: 'cancel', when: isStoppable },
+  { label: 'Remove', action: 'remove', when: (job) => !isWorking(job) },
 ];
 
 function phaseLook(job, phase, index) {
@@ -71,12 +65,19 @@ function jobError({ message, code, technicalError }) {
     </div>`;
 }
 
+function nextStep(job) {
+  if (isWorking(job)) return { label: 'Working…', waiting: true };
+  return isRunning(job) ? jobAction('Show Window', 'launcher:focus', job) : jobAction(...NEXT_STEPS[job.state], job);
+}
+
 function jobButtons(job) {
-  return BUTTONS.filter(({ when }) => when(job)).map(
-    ({ action, label, look = 'ghost-btn' }) => html`
-      <button type="button" class="${look} compact-btn" data-key="${action}" data-download-action="${action}"
-        data-download-id="${job.id}">${label}</button>`,
+  const others = OTHER_BUTTONS.filter(({ when }) => when(job)).map(({ label, action }) =>
+    jobAction(label, action, job),
   );
+  return [
+    actionButton(nextStep(job), { look: 'primary-btn compact-btn', key: 'next' }),
+    others.map((action) => actionButton(action, { look: 'ghost-btn compact-btn' })),
+  ];
 }
 
 export function jobCard(job) {
