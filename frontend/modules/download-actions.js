@@ -3,14 +3,9 @@
 import { invoke } from './bridge.js';
 import { addJob, findJob, findProductJob, isFinished, isWorking, removeJobs } from './download-jobs.js';
 import { runJob, stopJob } from './download-pipeline.js';
-import {
-  findInstalledRecord,
-  getOwnedProducts,
-  loadPackageManager,
-  reloadRegistry,
-  verifyInstallation,
-} from './package-manager.js';
+import { findInstalledRecord, getOwnedProducts, loadPackageManager } from './package-manager.js';
 import { canonicalProductId, productIds } from './product-identity.js';
+import { focusProduct, launchProduct, stopProduct, verifyProduct } from './product-runtime.js';
 import { preferredRelease, releaseMove } from './release-decision.js';
 
 function findProduct(productId) {
@@ -71,16 +66,6 @@ async function removeJob(job) {
   removeJobs((other) => other === job && !isWorking(job));
 }
 
-function runtimeCommand(command) {
-  return async ({ productId }) => {
-    try {
-      return await invoke(command, { productId });
-    } finally {
-      await reloadRegistry();
-    }
-  };
-}
-
 const JOB_ACTIONS = {
   authorize: runUntil('authorization'),
   download: runUntil('download'),
@@ -99,10 +84,10 @@ const GENERAL_ACTIONS = {
   'refresh-catalog': () => loadPackageManager(true),
   'open-downloads-folder': () => invoke('open_downloads_folder'),
   'clear-finished': () => removeJobs(isFinished),
-  'launcher:launch': runtimeCommand('launch_protected_product_with_cloud_grant'),
-  'launcher:focus': runtimeCommand('focus_secure_runtime'),
-  'launcher:stop': runtimeCommand('stop_secure_runtime'),
-  'launcher:verify': ({ productId }) => verifyInstallation(productId),
+  'launcher:launch': ({ productId }) => launchProduct(productId),
+  'launcher:focus': ({ productId }) => focusProduct(productId),
+  'launcher:stop': ({ productId }) => stopProduct(productId),
+  'launcher:verify': ({ productId }) => verifyProduct(productId),
 };
 
 /** Performs the action that a `data-download-action` control names. */

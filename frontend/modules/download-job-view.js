@@ -3,9 +3,9 @@
 import { isStoppable, isWorking } from './download-jobs.js';
 import { PHASES } from './download-pipeline.js';
 import { html } from './html.js';
-import { findInstalledRecord } from './package-manager.js';
 import { onAnnounced } from './page-events.js';
 import { actionButton } from './product-parts.js';
+import { getRuntime } from './product-runtime.js';
 import { jobAction } from './product-standing.js';
 import { repaint } from './repaint.js';
 import { formatSize } from './size-format.js';
@@ -25,7 +25,7 @@ const NEXT_STEPS = {
 };
 
 const isInstalled = (job) => job.state === 'installed';
-const isRunning = (job) => isInstalled(job) && findInstalledRecord(job.productId)?.runtimeState === 'running';
+const isRunning = (job) => isInstalled(job) && getRuntime(job.productId).running;
 
 const OTHER_BUTTONS = [
   { label: 'Stop', action: 'launcher:stop', when: isRunning },

@@ -7,6 +7,7 @@ import { html } from './html.js';
 import { notice, showNotice } from './notice.js';
 import { getCatalogState, getManifestError, loadPackageManager } from './package-manager.js';
 import { onAnnounced } from './page-events.js';
+import { watchRuntimes } from './product-runtime.js';
 import { repaint } from './repaint.js';
 
 const MESSAGE_ID = 'download-manager-message';
@@ -30,7 +31,7 @@ export function showCatalogSummary() {
 /** A failure is shown on the page, not passed on. `force` asks the cloud even when a manifest is cached. */
 export async function loadDownloadCatalog(force) {
   try {
-    await loadPackageManager(force);
+    await Promise.all([loadPackageManager(force), watchRuntimes()]);
     showCatalogSummary();
   } catch (error) {
     showMessage(errorText(error), 'error');
@@ -57,6 +58,6 @@ export function liveBody(id, body) {
     const element = document.getElementById(id);
     if (element) repaint(element, body());
   }
-  for (const event of ['qz:download-state', 'qz:package-state', 'qz:manifest-state']) onAnnounced(event, update);
+  for (const subject of ['download', 'package', 'manifest', 'runtime']) onAnnounced(`qz:${subject}-state`, update);
   return () => html`${notice('Loading your releases…', { id: MESSAGE_ID })}<div id="${id}">${body()}</div>`;
 }
