@@ -1,4 +1,4 @@
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { BUILD_DIR, Desktop } from '../../tests/e2e/support/desktop.js';
 
@@ -68,4 +68,13 @@ export function memoryOfTree(pid) {
   const children = readdirSync(`/proc/${pid}/task`).flatMap((id) => read(`task/${id}/children`).match(/\d+/g) ?? []);
   const own = Number(read('smaps_rollup').match(/^Pss: +(\d+)/m)[1]) / 1024;
   return children.reduce((sum, child) => sum + memoryOfTree(child), own);
+}
+
+/** By how much one process grows at the most while the work runs. */
+export async function peakGrowthMib(pid, work) {
+  const mib = (name) => readFileSync(`/proc/${pid}/status`, 'utf8').match(`${name}:\\s+(\\d+)`)[1] / 1024;
+  writeFileSync(`/proc/${pid}/clear_refs`, '5'); // Forgets the peak so far.
+  const before = mib('VmRSS');
+  await work();
+  return mib('VmHWM') - before;
 }

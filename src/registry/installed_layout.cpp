@@ -24,11 +24,6 @@ Path product_releases_folder(std::string_view product_id)
     return protected_runtime_root() / product_key(product_id) / "releases";
 }
 
-Path product_release_folder(std::string_view product_id, std::string_view release)
-{
-    return product_releases_folder(product_id) / normalize_product_key(release);
-}
-
 Path product_runtime_cache(std::string_view product_id)
 {
     return protected_runtime_root() / product_key(product_id) / RUNTIME_CACHE_NAME;
@@ -42,11 +37,6 @@ Path trusted_modules_root()
 Path product_modules_folder(std::string_view product_id)
 {
     return trusted_modules_root() / product_key(product_id);
-}
-
-Path product_module_folder(std::string_view product_id, std::string_view release)
-{
-    return product_modules_folder(product_id) / normalize_product_key(release);
 }
 
 Path installed_package_path(const ProductPackageRecord& record)

@@ -3,7 +3,7 @@
 #include "common/file.h"
 #include "records/registry.h"
 
-// Where installed products lie in the workspace. Ids and releases enter a path only as keys, so they cannot climb out;
+// Where installed products lie in the workspace. An id enters a path only as its key, so it cannot climb out;
 // whoever writes there must refuse one whose key is empty.
 namespace velmora {
 
@@ -13,13 +13,11 @@ inline constexpr std::string_view RUNTIME_CACHE_NAME = "RuntimeCache";
 
 Path protected_runtime_root();
 Path product_releases_folder(std::string_view product_id);
-Path product_release_folder(std::string_view product_id, std::string_view release);
 // Holds one folder of decrypted files for each run.
 Path product_runtime_cache(std::string_view product_id);
 
 Path trusted_modules_root();
 Path product_modules_folder(std::string_view product_id);
-Path product_module_folder(std::string_view product_id, std::string_view release);
 
 // Empty for a record without an install path.
 Path installed_package_path(const ProductPackageRecord& record);

@@ -131,7 +131,7 @@ ProductPackageRecord installed(const std::string& id, const std::string& package
         .installed = true,
         .package_id = package_id,
         .revision = revision,
-        .install_path = product_release_folder(id, "r1"),
+        .install_path = product_releases_folder(id) / "r1",
         .cloud_managed = true,
     };
     put_file(installed_package_path(record), "package");

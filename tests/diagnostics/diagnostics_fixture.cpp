@@ -41,7 +41,7 @@ ProductPackageRecord Diagnostics::installed_product(const std::string& id)
         .verified = true,
         .revision = 3,
         .build_number = "r3",
-        .install_path = product_release_folder(id, "r3"),
+        .install_path = product_releases_folder(id) / "r3",
         .cloud_managed = true,
     };
     put_file(installed_package_path(record), "package");

@@ -19,7 +19,7 @@ ProductPackageRecord installed_on_disk(const std::string& id)
         .verified = true,
         .installed_at = "unix:1",
         .last_verified_at = "unix:2",
-        .install_path = product_release_folder(id, "r1"),
+        .install_path = product_releases_folder(id) / "r1",
         .cloud_managed = true,
     };
     put_file(installed_package_path(record), "package");

@@ -25,7 +25,7 @@ void Runtime::install(const std::string& id, const std::vector<RawEntry>& packag
         .installed = true,
         .verified = true,
         .build_number = "r9",
-        .install_path = product_release_folder(id, "r1"),
+        .install_path = product_releases_folder(id) / "r1",
         .cloud_managed = true,
     };
     put_file(installed_package_path(record), raw_zip(package));
