@@ -3,11 +3,11 @@
 
 import { execFile } from 'node:child_process';
 import { createDecipheriv, randomBytes } from 'node:crypto';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { becomeCustomer, installNewProduct, launch } from '../tests/e2e/support/installed-products.js';
-import { inTurns, milliseconds, report, startBareWebView, withDesktop } from './support/bench.js';
+import { inTurns, milliseconds, peakGrowthMib, report, startBareWebView, withDesktop } from './support/bench.js';
 
 const MIB = 1024 * 1024;
 const PAYLOAD_MIB = 256;
@@ -41,14 +41,6 @@ async function launchAndStop(app) {
   const ranAt = await (await app.productPage('large')).evaluate(() => window.ranAt);
   await app.invoke('stop_secure_runtime', { productId: 'large' });
   return ranAt - start;
-}
-
-async function peakGrowthMib(pid, work) {
-  const mib = (name) => readFileSync(`/proc/${pid}/status`, 'utf8').match(`${name}:\\s+(\\d+)`)[1] / 1024;
-  writeFileSync(`/proc/${pid}/clear_refs`, '5'); // Forgets the peak so far.
-  const before = mib('VmRSS');
-  await work();
-  return mib('VmHWM') - before;
 }
 
 await withDesktop({ cloud: { samples: false } }, async (desktop) => {
