@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { submitSignIn } from './support/customer.js';
 import { eventually, startApp, until } from './support/harness.js';
 import { becomeCustomer, installNewProduct, runtimeFolders } from './support/installed-products.js';
 
@@ -68,9 +69,7 @@ test('a shortcut of a customer who is signed out leads through the compact sign-
 
   await app.waitForText('body.direct-launch-auth #auth-message', 'Sign in to continue');
   assert.ok((await app.screen.window('main')).width < 900);
-  await app.type('#auth-identifier', app.cloud.account.username);
-  await app.type('#auth-password', app.cloud.account.password);
-  await app.click('[data-action="cloud-authenticate"]');
+  await submitSignIn(app);
 
   await onlyWindowIs(app, 'product-game');
   await app.screen.close('product-game');
