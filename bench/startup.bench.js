@@ -1,12 +1,14 @@
 // From the start of the process to the dashboard's pixels on the screen, and the memory then in use, against a bare web
-// view up to its first script. No driver is attached to a measured run, and neither side uses OpenGL.
+// view up to its first script. No driver is attached to a measured run.
 
 import { setTimeout as sleep } from 'node:timers/promises';
 import { PATIENCE_MS } from '../tests/e2e/support/wait.js';
 import { median, memoryOfTree, report, startBareWebView, withDesktop } from './support/bench.js';
 
-const ROUNDS = 11;
+const ROUNDS = 9;
 const SETTLING_MS = 1500;
+// The sandbox costs the program time and doing without OpenGL saves it memory. This floor shows what else it costs.
+const OUR_SETTINGS = { WEBKIT_FORCE_SANDBOX: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
 
 // Gives a test for the dashboard: one line of pixels through its heading looks as it does now.
 async function learnDashboard(desktop) {
@@ -45,13 +47,20 @@ async function watchFor(condition) {
 
 await withDesktop({}, async (desktop) => {
   const showsDashboard = await learnDashboard(desktop);
-  const ours = [];
-  const bare = [];
+  delete desktop.env.WEBKIT_DISABLE_COMPOSITING_MODE; // Both as a user would start them.
+
+  const runs = { ours: [], bare: [], alike: [] };
   for (let round = 0; round < ROUNDS; round++) {
-    bare.push(await measure(() => startBareWebView(desktop)));
-    ours.push(await measure(() => ({ child: desktop.spawn(), answer: watchFor(showsDashboard) })));
+    runs.ours.push(await measure(() => ({ child: desktop.spawn(), answer: watchFor(showsDashboard) })));
+    runs.bare.push(await measure(() => startBareWebView(desktop)));
+    runs.alike.push(await measure(() => startBareWebView(desktop, undefined, OUR_SETTINGS)));
   }
-  const figures = (key) => ({ value: median(ours.map((run) => run[key])), floor: median(bare.map((run) => run[key])) });
-  report('start to the painted dashboard', { ...figures('time'), unit: 'ms', limit: 1.25 });
-  report('memory of all processes', { ...figures('memory'), unit: 'MiB', limit: 1.25 });
+
+  const compare = (name, key, unit) => {
+    const [value, bare, alike] = Object.values(runs).map((side) => median(side.map((run) => run[key])));
+    report(name, { value, floor: bare, unit, limit: 1.25 });
+    report('  against a floor with our settings', { value, floor: alike, unit });
+  };
+  compare('start to the painted dashboard', 'time', 'ms');
+  compare('memory of all processes', 'memory', 'MiB');
 });

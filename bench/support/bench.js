@@ -51,10 +51,10 @@ export async function withDesktop(options, work) {
  * The floor for all that has a window. It runs the function as its page's first script, and `answer` gives what that
  * returns. In the page, `webkit.messageHandlers.echo` answers each message with itself.
  */
-export function startBareWebView(desktop, script = () => 0) {
+export function startBareWebView(desktop, script = () => 0, env = {}) {
   const page = `<script>Promise.resolve((${script})())
     .then((answer) => webkit.messageHandlers.print.postMessage(JSON.stringify(answer)))</script>`;
-  const child = desktop.spawn([page], join(BUILD_DIR, 'bare_web_view'));
+  const child = desktop.spawn([page], join(BUILD_DIR, 'bare_web_view'), env);
   const answer = new Promise((resolve, reject) => {
     child.streams[0].on('data', () => child.stdout.endsWith('\n') && resolve(JSON.parse(child.stdout)));
     child.streams[0].on('end', () => reject(new Error(`The bare web view has ended.\n${child.stderr}`)));

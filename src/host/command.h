@@ -87,6 +87,14 @@ struct Argument<T> {
     }
 };
 
+// Stops at the first that is wrong.
+Result<> read_all([[maybe_unused]] ArgumentReader& reader, auto&... arguments)
+{
+    Result<> outcome;
+    std::ignore = ((outcome = arguments.read(reader)) && ...);
+    return outcome;
+}
+
 template <typename T>
 Result<std::string> to_reply(const T& value)
 {
@@ -112,10 +120,8 @@ Command command(std::string_view name, Command::Thread thread, Answer (*operatio
 
     const auto serve = [operation, names = std::array<std::string_view, sizeof...(Keys)>{keys...}](const Call& call) {
         const auto read_and_run = [&](auto... arguments) -> Result<std::string> {
-            [[maybe_unused]] ArgumentReader reader(call, names);
-            Result<> outcome;
-            if (!((outcome = arguments.read(reader)) && ...))
-                return outcome.error();
+            ArgumentReader reader(call, names);
+            TRY(read_all(reader, arguments...));
             return to_reply(operation(arguments.get(call)...));
         };
         return read_and_run(Argument<std::remove_cvref_t<Parameters>>{}...);

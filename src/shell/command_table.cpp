@@ -47,7 +47,7 @@
 
 namespace velmora {
 
-std::vector<host::Command> command_table()
+std::vector<host::Command> command_table() // NOLINT(readability-function-size): a table
 {
     using host::async;
     using host::sync;

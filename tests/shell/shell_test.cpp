@@ -53,6 +53,17 @@ TEST(SecondStart, TheSilentFlagFollowsTheLatestRequest)
         EXPECT_EQ(error_of(answer), "The main Platform window is unavailable.");
 }
 
+TEST(CommandTable, IsCompleteAndServesEveryNameOfTheBanner)
+{
+    const auto table = command_table();
+    std::set<std::string_view> names;
+    for (const auto& command : table)
+        EXPECT_TRUE(names.insert(command.name).second) << command.name;
+    EXPECT_EQ(names.size(), 73U);
+    EXPECT_EQ(std::ranges::count(table, host::Command::Thread::Worker, &host::Command::thread), 15);
+    EXPECT_THAT(names, testing::IsSupersetOf(get_build_command_registry_verification().registered_commands));
+}
+
 TEST(Banner, ShowsTheBuildRecord)
 {
     const std::string rule(60, '=');
