@@ -1,6 +1,6 @@
 // Reads and writes a catalogue of 1,000 products with 20 releases each. The floor is the least that any reader has to
 // do: look at each byte and keep a copy of each text. Reading records should reach 150 MB/s at any size.
-#include "records/catalogue.h"
+#include "cloud/manifest.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +75,7 @@ void run()
     const auto answer = json::compact(manifest);
     const auto cache = json::pretty(manifest);
     const auto read = [](std::string_view text) { return json::parse<CloudProductManifest>(text).value(); };
+    const auto read_answer = [](std::string_view text) { return read_manifest_answer(text).value(); };
     const auto read_value = [](std::string_view text) { return json::parse(text).value(); };
 
     const double floor = mb_per_second(answer, copy_texts);
@@ -85,6 +86,7 @@ void run()
     report("read compact text", mb_per_second(answer, read));
     report("read pretty text", mb_per_second(cache, read));
     report("read a tenth of the products", mb_per_second(json::compact(sample_manifest(PRODUCTS / 10)), read));
+    report("read the cloud's answer", mb_per_second(R"({"success":true,"manifest":)" + answer + "}", read_answer));
     report("read into a generic value", mb_per_second(answer, read_value));
     report("write compact text", mb_per_second(answer, [&](std::string_view) { return json::compact(manifest); }));
 }

@@ -33,12 +33,7 @@ Result<CloudProductManifest> fetch_manifest(const Url& endpoint, const CloudAuth
         return fail("Cloud manifest request failed · endpoint: {} · HTTP {} · server: {}", url, reply.head.status,
             server_message(reply));
     }
-
-    const auto body = TRY(json::parse(reply.text).context("Cloud manifest is not valid JSON"));
-    const auto* const enclosed = body.find("manifest");
-    auto manifest = TRY(json::from_value<CloudProductManifest>(enclosed ? *enclosed : body)
-            .context("Cloud manifest schema is invalid"));
-    return validate_cloud_product_manifest(std::move(manifest));
+    return validate_cloud_product_manifest(TRY(read_manifest_answer(reply.text)));
 }
 
 Result<CloudManifestLoadResult> answer_from_cache(std::optional<std::string> warning)
@@ -57,6 +52,15 @@ Result<CloudManifestLoadResult> fall_back_to_cache(const Error& cloud_failure)
 }
 
 } // namespace
+
+Result<CloudProductManifest> read_manifest_answer(std::string_view body)
+{
+    const auto text = TRY(json::unwrap(body, "manifest").context("Cloud manifest is not valid JSON"));
+    if (auto manifest = json::parse<CloudProductManifest>(text))
+        return manifest;
+    // The slow way has the last word: it lets a repeated key pass, and names no place in a text that nobody keeps.
+    return json::from_value<CloudProductManifest>(TRY(json::parse(text))).context("Cloud manifest schema is invalid");
+}
 
 Result<CloudManifestLoadResult> load_cloud_product_manifest(std::string_view url, bool force_refresh)
 {

@@ -3,7 +3,6 @@
 #include "common/text.h"
 #include "common/url.h"
 
-#include <algorithm>
 #include <array>
 
 namespace velmora::host {

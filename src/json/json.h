@@ -26,6 +26,10 @@ Result<T> from_value(const Value& value)
     return result;
 }
 
+// The text of that member if the document is an object that has it, else the whole text. It refuses what parse()
+// refuses, but builds no Value, which for a large document takes longer than all the reading.
+Result<std::string_view> unwrap(std::string_view text, std::string_view key);
+
 // Without any white space: replies, events, audit lines.
 template <typename T>
 std::string compact(const T& source)

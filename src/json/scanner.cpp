@@ -97,20 +97,22 @@ bool Scanner::take_digits()
 
 Result<std::string_view> Scanner::take_string()
 {
-    ++next_;
-    auto text = take_plain_text();
-    if (!take_adjacent('"')) {
-        unescaped_ = text;
-        while (!TRY(take_string_end())) {
-            const auto unit = TRY(take_escape());
-            append_utf8(unescaped_, TRY(complete_surrogates(unit)));
-            unescaped_ += take_plain_text();
-        }
-        text = unescaped_;
+    const auto* start = ++next_;
+    // Nearly every string is plain ASCII, which needs neither a copy nor a check.
+    next_ =
+        std::find_if(next_, end_, [](char c) { return c == '"' || c == '\\' || static_cast<signed char>(c) < 0x20; });
+    if (take_adjacent('"'))
+        return std::string_view(start, next_ - 1);
+
+    unescaped_.assign(start, next_).append(take_plain_text());
+    while (!TRY(take_string_end())) {
+        const auto unit = TRY(take_escape());
+        append_utf8(unescaped_, TRY(complete_surrogates(unit)));
+        unescaped_ += take_plain_text();
     }
-    if (!is_utf8(text))
+    if (!is_utf8(unescaped_))
         return locate("invalid unicode code point");
-    return text;
+    return unescaped_;
 }
 
 Result<> Scanner::skip_string()

@@ -33,6 +33,7 @@ public:
     Result<std::string_view> take_string(); // Valid until the next string is taken.
     Result<> skip_string();
 
+    const char* position() const { return next_; }
     Error locate(std::string_view message) const;
     // An error about the next byte, which is located behind that byte; at the end of the text, the other message.
     Error refuse_next(std::string_view message, std::string_view message_at_end);

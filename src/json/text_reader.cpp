@@ -1,5 +1,5 @@
 #include "common/text.h"
-#include "json/reader.h"
+#include "json/json.h"
 #include "json/scanner.h"
 
 #include <utility>
@@ -135,7 +135,40 @@ public:
         return {};
     }
 
+    // Refuses what take_value() refuses, and builds nothing. Gives the text of the wanted member, if there is one.
+    Result<std::optional<std::string_view>> check_value(std::string_view wanted = {})
+    {
+        const auto kind = TRY(peek());
+        if (kind == Kind::Object)
+            return check_object(wanted);
+        if (kind == Kind::Array) {
+            TRY(enter());
+            while (TRY(next_element()))
+                TRY(check_value());
+        } else if (kind == Kind::String) {
+            TRY(take_string());
+        } else {
+            TRY(take_value());
+        }
+        return std::nullopt;
+    }
+
 private:
+    Result<std::optional<std::string_view>> check_object(std::string_view wanted)
+    {
+        TRY(enter());
+        std::optional<std::string_view> found;
+        while (const auto key = TRY(next_key())) {
+            const bool is_wanted = *key == wanted;
+            TRY(pass_colon());
+            const auto* start = scanner_.position();
+            TRY(check_value());
+            if (is_wanted)
+                found.emplace(start, scanner_.position());
+        }
+        return found;
+    }
+
     Result<Value> take_literal()
     {
         const auto first = scanner_.peek();
@@ -230,6 +263,14 @@ Result<> read_from_text(std::string_view text, ReadFunction read, void* target)
     TextReader reader(text);
     TRY(read(reader, target));
     return reader.end_document();
+}
+
+Result<std::string_view> unwrap(std::string_view text, std::string_view key)
+{
+    TextReader reader(text);
+    const auto member = TRY(reader.check_value(key));
+    TRY(reader.end_document());
+    return member.value_or(text);
 }
 
 } // namespace velmora::json

@@ -45,6 +45,19 @@ ProductManifestEntry validated_product(const CloudProductManifest& manifest)
     return must(validate_cloud_product_manifest(manifest)).products.at(0);
 }
 
+TEST(ManifestAnswer, IsReadByTheRulesOfAParsedValue)
+{
+    const std::string rest = R"("manifestVersion": 2, "generatedAt": "now", "products": []})";
+    const CloudProductManifest expected{.manifest_version = 2, .generated_at = "now"};
+    for (const auto& body : {"{" + rest, R"({"ok": true, "manifest": {)" + rest + "}", R"({"generatedAt": 5, )" + rest})
+        EXPECT_EQ(must(read_manifest_answer(body)), expected) << body;
+
+    EXPECT_EQ(error_of(read_manifest_answer(R"({"manifest": null, )" + rest)),
+        "Cloud manifest schema is invalid: invalid type: null, expected struct CloudProductManifest");
+    EXPECT_EQ(error_of(read_manifest_answer(R"({"products": 5, "generatedAt": 7})")),
+        "Cloud manifest schema is invalid: invalid type: integer `7`, expected a string");
+}
+
 TEST(ManifestValidation, ReportsTheFirstRuleBroken)
 {
     auto manifest = manifest_of({release(1), release(2)});

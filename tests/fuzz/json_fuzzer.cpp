@@ -33,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check<PackageReleaseEntry>(text, value);
     check<PackageDownloadGrantEnvelope>(text, value);
 
+    // Unwrapping refuses and finds what reading does.
+    const auto unwrapped = json::unwrap(text, "error");
+    assert(unwrapped ? value.has_value() : !value && value.error() == unwrapped.error());
+    assert(!value || json::parse(*unwrapped).value() == (value->find("error") ? (*value)["error"] : *value));
+
     // Skipping accepts all that reading accepts.
     assert(!value || json::parse<ReleaseTarget>(fmt::format(R"({{"skipped":{}}})", text)));
     return 0;

@@ -77,6 +77,7 @@ TEST(Reader, NamesAndLocatesASyntaxFaultAlikeInReadAndSkippedValues)
     };
     for (const auto& [text, message, column] : REFUSALS) {
         EXPECT_EQ(error_of(json::parse(text)), at_column(message, column)) << text;
+        EXPECT_EQ(error_of(json::unwrap(text, "a")), at_column(message, column)) << text;
         EXPECT_EQ(error_of(skip(text, "")), at_column(message, BEFORE_SKIPPED.size() + column)) << text;
     }
 }
@@ -109,6 +110,7 @@ TEST(Reader, ChecksOnlyTheSyntaxOfASkippedValue)
     };
     for (const auto& [text, message, column] : REFUSALS) {
         EXPECT_EQ(error_of(json::parse(text)), at_column(message, column));
+        EXPECT_EQ(error_of(json::unwrap(text, "a")), at_column(message, column));
         EXPECT_TRUE(skip(text)) << text;
     }
 }
@@ -133,6 +135,15 @@ TEST(Reader, LimitsTheNestingOfWhatItKeepsOnly)
     for (int i = 0; i < 200; ++i)
         siblings += ",[0],[],{}";
     EXPECT_TRUE(json::parse<std::vector<Probe>>(siblings + "]"));
+}
+
+TEST(Reader, UnwrapsTheLastOutermostMemberOfThatName)
+{
+    EXPECT_EQ(must(json::unwrap(R"({"a":1,"\u0061":{"\n":["\t"]},"b":{"a":2}})", "a")), R"({"\n":["\t"]})");
+    for (const auto* whole : {R"({"b":{"a":1}})", R"([{"a":1}])", R"("a")"})
+        EXPECT_EQ(must(json::unwrap(whole, "a")), whole);
+    EXPECT_THAT(error_of(json::unwrap(R"({"a":1} x)", "a")), StartsWith("trailing characters"));
+    EXPECT_THAT(error_of(json::unwrap(nested(200'000), "a")), StartsWith("recursion limit exceeded"));
 }
 
 TEST(Reader, KeepsTheKindOfANumber)
