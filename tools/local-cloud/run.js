@@ -4,7 +4,7 @@
 
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, openSync } from 'node:fs';
 import { constants, homedir } from 'node:os';
 import { join } from 'node:path';
 import { LocalCloud } from './local-cloud.js';
@@ -36,10 +36,13 @@ for (const folder of ['Desktop', 'Downloads']) mkdirSync(join(home, folder), { r
 const cloud = await LocalCloud.start({ buildDir });
 try {
   printWelcome(cloud, home);
-  // Without its standard output: the program's long banner would push the passwords off the screen.
-  const child = spawn(program, args, { env: environmentFor(home, cloud), stdio: ['ignore', 'ignore', 'inherit'] });
+  // The program's long banner would push the passwords off the screen.
+  const logFile = join(home, 'program.log');
+  const log = openSync(logFile, 'w');
+  const child = spawn(program, args, { env: environmentFor(home, cloud), stdio: ['ignore', log, log] });
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => child.kill(signal));
   const [status, signal] = await once(child, 'exit');
+  if (status !== 0 && !child.killed) console.error(`The program ended with ${status ?? signal}. See ${logFile}.`);
   process.exitCode = status ?? 128 + constants.signals[signal];
 } finally {
   await cloud.stop();
