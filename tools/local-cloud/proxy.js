@@ -34,7 +34,7 @@ export class Proxy {
 
   async close() {
     if (!this.#server.listening) return;
-    const closed = once(this.#server.close(), 'close');
+    const closed = new Promise((resolve) => this.#server.close(resolve));
     for (const socket of this.#sockets) socket.destroy();
     await closed;
   }
