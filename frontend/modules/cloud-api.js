@@ -3,7 +3,7 @@
 import { invoke } from './bridge.js';
 import { ACCOUNT_COMPONENT, OFFICIAL_DOMAIN, PRODUCT_COMPONENT } from './build-settings.js';
 
-function taskUrl(component, task) {
+export function taskUrl(component, task) {
   return `https://${OFFICIAL_DOMAIN}/index.php?${new URLSearchParams({ option: component, task, format: 'json' })}`;
 }
 
@@ -11,7 +11,6 @@ export const LOGIN_URL = taskUrl(ACCOUNT_COMPONENT, 'desktop.login');
 export const SESSION_URL = taskUrl(ACCOUNT_COMPONENT, 'desktop.session');
 export const LOGOUT_URL = taskUrl(ACCOUNT_COMPONENT, 'desktop.logout');
 export const DEFAULT_HEALTH_URL = taskUrl(PRODUCT_COMPONENT, 'api.health');
-export const MANIFEST_URL = taskUrl(PRODUCT_COMPONENT, 'api.platformManifest');
 export const PUBLIC_PRODUCTS_URL = taskUrl(PRODUCT_COMPONENT, 'api.velmoraProducts');
 export const DOWNLOAD_SESSION_URL = taskUrl(PRODUCT_COMPONENT, 'api.createPackageDownload');
 export const SUPPORT_REQUEST_URL = taskUrl(PRODUCT_COMPONENT, 'api.createSupportRequest');

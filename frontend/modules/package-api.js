@@ -1,14 +1,10 @@
 // The back end's commands for obtaining and installing products.
 
 import { invoke } from './bridge.js';
-import { DOWNLOAD_SESSION_URL, MANIFEST_URL } from './cloud-api.js';
+import { DOWNLOAD_SESSION_URL } from './cloud-api.js';
 
 export function getProductPackages() {
   return invoke('get_product_packages');
-}
-
-export function loadProductManifest(forceRefresh) {
-  return invoke('load_cloud_product_manifest', { url: MANIFEST_URL, forceRefresh: Boolean(forceRefresh) });
 }
 
 export function createDownloadSession({ productId, packageId, revision }) {

@@ -2,7 +2,8 @@
 // Changes are announced as `qz:package-state` and `qz:manifest-state`.
 
 import { errorText } from './bridge.js';
-import { getProductPackages, loadProductManifest, verifyInstalledProduct } from './package-api.js';
+import { DEFAULT_MANIFEST_URL, loadCloudProductManifest } from './cloud-manifest.js';
+import { getProductPackages, verifyInstalledProduct } from './package-api.js';
 import { announce, onAnnounced } from './page-events.js';
 import { buildContractReport, normalizeCatalogState } from './product-data-contract.js';
 import { canonicalProductId, productIds } from './product-identity.js';
@@ -62,7 +63,7 @@ function adoptManifest(answer, error = '') {
 async function reloadManifest(force) {
   const thisLoad = ++latestManifestLoad;
   try {
-    const answer = await loadProductManifest(force);
+    const answer = await loadCloudProductManifest(DEFAULT_MANIFEST_URL, Boolean(force));
     if (thisLoad === latestManifestLoad) adoptManifest(answer);
   } catch (error) {
     if (thisLoad === latestManifestLoad) adoptManifest(null, errorText(error));

@@ -20,7 +20,7 @@ function renderPanels(audience) {
 
 async function mountPanels(audience) {
   await mountPlatformInstallation(audience);
-  await mountPlatformUpdateAuthority(audience);
+  await mountPlatformUpdateAuthority();
   await mountProductionQa(audience);
 }
 
