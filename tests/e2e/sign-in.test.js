@@ -96,6 +96,20 @@ test('the cached manifest lists the products while the cloud is down', async (t)
   assert.ok(await app.isVisible('[data-product-open="pocket-notes"]'));
 });
 
+test('the next customer is not shown the products of the last, also when the cloud gives no manifest', async (t) => {
+  const app = await startOnline(t);
+  await signIn(app);
+  await app.waitFor('[data-product-open="pocket-notes"]');
+  await openRoute(app, 'cloud');
+  await app.click('[data-action="cloud-signout"]');
+  await app.waitFor('#auth-identifier');
+
+  app.cloud.fault('api.platformManifest', { refuse: 503 });
+  await signIn(app, app.cloud.accounts[1]);
+  await app.waitForText('#products-page', 'Products could not be loaded');
+  assert.equal(await app.isVisible('[data-product-open="pocket-notes"]'), false);
+});
+
 test('the developer sees whether the cloud is healthy', async (t) => {
   const app = await startOnline(t, { developer: true });
   await openRoute(app, 'cloud');
