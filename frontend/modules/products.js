@@ -170,9 +170,14 @@ async function launch(productId) {
   try {
     await runtimes.launchProduct(productId);
   } catch (error) {
-    // If damaged files are the reason, the product should offer its repair.
+    // If damaged files are the reason, the product should offer its repair, and say so in words of the customer's.
     await runtimes.refreshRuntimeStatus(productId);
-    throw error;
+    if (!runtimes.getRuntime(productId).damaged) throw error;
+    console.warn('Product launch failed', errorText(error));
+    const name = getCatalogue(view.mode).find(productId)?.product.name ?? 'The product';
+    throw new Error(`${name} was not started: its installed files are damaged. Repair it to play again.`, {
+      cause: error,
+    });
   }
 }
 

@@ -132,7 +132,7 @@ test('a customer goes back a release, survives a failed update, updates and repa
 
   truncateSync(join(installPath, entryPoint), 100);
   await clickUntil(app, '[data-product-launch]', 'repair-required');
-  await app.waitFor(`${MESSAGE}.error`);
+  await app.waitForText(`${MESSAGE}.error`, 'Zenlo was not started: its installed files are damaged.');
   await clickUntil(app, mainButton('zenlo'), 'ready');
   await app.click('[data-product-tab="overview"]');
   await app.click('[data-download-action="launcher:verify"]');
