@@ -39,9 +39,13 @@ TEST_F(Session, SignInRestartValidateSignOut)
     EXPECT_EQ(get_cloud_auth_state(), session);
 
     EXPECT_EQ(mode_of(sealed_file), 0600);
+    const auto delivery_key = must(delivery_private_key());
+    const std::string secrets[] = {session.access_token, cloud.password("ada"),
+        std::string(text_of(delivery_key.bytes())), to_hex(delivery_key.bytes())};
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
         const auto content = read_file(entry).value_or("");
-        EXPECT_FALSE(content.contains(session.access_token) || content.contains(cloud.password("ada"))) << entry;
+        for (const auto& secret : secrets)
+            EXPECT_FALSE(content.contains(secret)) << entry;
     }
 
     put_file(config_file("cloud-session.dpapi.tmp"), "left by a crash");
