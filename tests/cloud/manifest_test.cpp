@@ -152,6 +152,32 @@ ProductPackageRecord installed(const std::string& id, const std::string& package
     return record;
 }
 
+class ManifestCache : public Sandbox {};
+
+TEST_F(ManifestCache, IsReadOnlyWholeAndValidAndReplacedWithoutALeftover)
+{
+    const auto path = must(cloud_manifest_cache_path());
+    EXPECT_THAT(error_of(load_cached_cloud_manifest()), StartsWith("No valid cached manifest is available: No such"));
+
+    const auto valid = json::pretty(manifest_of({release(1)}));
+    auto stale = manifest_of({release(1)});
+    stale.generated_at = "  ";
+    const std::pair<std::string, std::string> cases[] = {
+        {valid + " {}", "Cached manifest is invalid: trailing characters"},
+        {valid + "\xff", "No valid cached manifest is available: "},
+        {json::pretty(stale), "Manifest generatedAt is required."},
+    };
+    for (const auto& [content, expected] : cases) {
+        put_file(path, content);
+        EXPECT_THAT(error_of(load_cached_cloud_manifest()), StartsWith(expected)) << content;
+    }
+
+    must(write_cloud_manifest_cache(manifest_of({release(1)})));
+    must(write_cloud_manifest_cache(manifest_of({release(2)})));
+    EXPECT_THAT(must(list_folder(path.parent_path())), ElementsAre(path));
+    EXPECT_EQ(must(load_cached_cloud_manifest()).products.at(0).package_id, "p2");
+}
+
 class Reconciliation : public Sandbox {
 protected:
     static ProductPackageRecord reconcile(const ProductPackageRecord& record, std::vector<PackageReleaseEntry> releases)
