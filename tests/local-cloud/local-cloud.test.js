@@ -24,8 +24,9 @@ async function startCloud(t) {
   return cloud;
 }
 
-function curl({ environment }, url, { headers = {}, body } = {}) {
+function curl({ environment }, url, { headers = {}, body, insecure = false } = {}) {
   const args = ['--silent', '--write-out', '%{stderr}%{http_code}', '--cacert', environment.SSL_CERT_FILE, url];
+  if (insecure) args.push('--insecure');
   for (const [name, value] of Object.entries(headers)) args.push('--header', `${name}: ${value}`);
   if (body) args.push('--json', JSON.stringify(body));
   const options = { env: { PATH: process.env.PATH, ...environment }, encoding: 'buffer' };
@@ -138,6 +139,13 @@ test('bad certificates and an outage let no request through', async (t) => {
   await cloud.comeBack();
   assert.equal(await probe(), 0);
   assert.equal(cloud.requests('api.health').length, 1);
+
+  // A client that checks nothing gets through, so a test that finds no request has seen its client refuse.
+  for (const kind of ['untrusted', 'other-host']) {
+    cloud.serveCertificate(kind);
+    assert.equal((await curl(cloud, cloud.urls['api.health'], { insecure: true })).exit, 0, kind);
+  }
+  assert.equal(cloud.requests('api.health').length, 3);
 });
 
 test('the child process takes commands and cleans up when its input ends, also in the middle of a wait', async () => {
