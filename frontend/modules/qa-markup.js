@@ -24,6 +24,6 @@ export function checkRow({ chip, state = chip.toLowerCase(), title, detail }) {
     </div>`;
 }
 
-export function countsLine({ passed = 0, warnings = 0, failed = 0 }) {
-  return `${passed} passed · ${warnings} warnings · ${failed} failed`;
+export function countsLine({ passed, warnings, failed }) {
+  return `${passed ?? 0} passed · ${warnings ?? 0} warnings · ${failed ?? 0} failed`;
 }

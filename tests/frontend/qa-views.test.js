@@ -21,7 +21,10 @@ test('the headline of a diagnosis is its first failure, else its first warning',
 });
 
 test('what a diagnosis leaves out counts as failed', () => {
-  assert.match(textOf(diagnosisView({})), /^ DIAGNOSIS FAILED .* NOT READY No detailed checks were returned\./);
+  assert.match(
+    textOf(diagnosisView({ failed: null })),
+    /^ DIAGNOSIS FAILED 0 passed · 0 warnings · 0 failed .* NOT READY No detailed checks were returned\./,
+  );
   assert.match(textOf(diagnosisView({ checks: [{}] })), /✕ FAIL Check 1 Check ID — Detail No detail provided\./);
 });
 
