@@ -72,8 +72,11 @@ test('the exported ZIP opens, and holds none of the secrets that were planted in
 
   const leak = `password=${password} Authorization: Bearer ${accessToken} private_key: ${privateKey}`;
   const carriedJson = JSON.stringify({ download_token: downloadToken, session_token: accessToken });
+  // As the grant and the session records name them.
+  const records = JSON.stringify({ token: downloadToken, accessToken, privateKey });
   for (const log of ['installation.log', 'protected-runtime-audit.jsonl', 'shortcut-authority.jsonl']) {
-    appendFileSync(join(app.desktop.workspace, 'Logs', log), `${leak}\n${JSON.stringify({ detail: carriedJson })}\n`);
+    const lines = [leak, JSON.stringify({ detail: carriedJson }), records];
+    appendFileSync(join(app.desktop.workspace, 'Logs', log), `${lines.join('\n')}\n`);
   }
   await run(app, DIAGNOSIS);
 
