@@ -26,16 +26,9 @@ std::optional<CommercialInstallationManifest> installation_manifest(const Path& 
 
 Result<DiagnosticSnapshot> take_diagnostic_snapshot(Audience audience)
 {
-    const auto sessions = active_runtime_sessions();
-    if (!sessions)
-        return fail("Runtime session registry is unavailable.");
-    const auto launches = launches_in_progress();
-    if (!launches)
-        return fail("Runtime launch coordinator is unavailable.");
-
     const auto root = programdata_root();
     const auto logs = root / "Logs";
-    return DiagnosticSnapshot{
+    DiagnosticSnapshot snapshot{
         .audience = audience,
         .root = root,
         .logs = logs,
@@ -46,9 +39,18 @@ Result<DiagnosticSnapshot> take_diagnostic_snapshot(Audience audience)
         .installed_integrity = try_read_state_file(logs / INSTALLED_INTEGRITY_FILE),
         .download_integrity = try_read_state_file(logs / DOWNLOAD_INTEGRITY_FILE),
         .key_vault = inspect_key_vault(),
-        .runtime_sessions = *sessions,
-        .launch_operations = launches->size(),
     };
+
+    // The locks last and one at a time. When one fails, what the services above made anew stays.
+    const auto sessions = active_runtime_sessions();
+    if (!sessions)
+        return fail("Runtime session registry is unavailable.");
+    snapshot.runtime_sessions = *sessions;
+    const auto launches = launches_in_progress();
+    if (!launches)
+        return fail("Runtime launch coordinator is unavailable.");
+    snapshot.launch_operations = launches->size();
+    return snapshot;
 }
 
 } // namespace velmora
