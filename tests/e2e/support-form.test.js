@@ -55,6 +55,13 @@ test('the form names each mistake, accepts a whole request and sends nothing', a
   ]);
   assert.equal(await app.text('.support-counter'), '10 / 4000');
 
+  // The message's limit of 4000 is left out: typing that much takes long.
+  const limits = { fullName: 100, email: 254, subject: 140 };
+  await fill(Object.fromEntries(Object.entries(limits).map(([name, limit]) => [name, 'x'.repeat(limit + 1)])));
+  const lengths = (names) =>
+    app.evaluate((n) => n.map((name) => document.getElementById(`support-${name}`).value.length), names);
+  assert.deepEqual(await lengths(Object.keys(limits)), Object.values(limits));
+
   await fill({
     message: 'The product does not start.',
     subject: 'No start',
