@@ -55,6 +55,13 @@ test('a launch that is forwarded while the session is being validated waits for 
   await app.waitForText('#products-message.error', NOT_INSTALLED);
 });
 
+test('a launch that is forwarded during the welcome, before the page listens, is carried out after it', async (t) => {
+  const app = await startApp(t);
+  assert.equal(await app.desktop.spawn(SHORTCUT).exited(), 0);
+  await app.click('#welcome-continue');
+  await app.waitForText('#auth-message', 'Sign in to continue the secure launch');
+});
+
 test('a launch that is refused for its session asks for a new sign-in', async (t) => {
   const app = await passWelcome(await startApp(t, { cloud: true }));
   await signIn(app);
