@@ -82,6 +82,7 @@ void apply_saved_window_settings(host::Window& main)
         best_effort(main.set_outer_position({*settings.x, *settings.y}));
     if (settings.maximized)
         best_effort(main.set_maximized(true));
+    best_effort(main.set_always_on_top(false));
     best_effort(main.show());
     best_effort(main.focus());
 }

@@ -46,6 +46,7 @@ TEST_F(Windowing, AProductsModeNeverReachesTheMainWindow)
 {
     for (const auto* stored : {R"([false,10,20,820,700,true,"Normal"])", "[true,10,20,820,700,true]"}) {
         put_file(file, stored);
+        main.state.always_on_top = true;
         apply_saved_window_settings(main);
         EXPECT_EQ(main.state.size, NORMAL_WINDOW_SIZE);
         EXPECT_FALSE(main.state.maximized || main.state.always_on_top);
