@@ -3,7 +3,7 @@ import { appendFileSync, existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { openRoute, passWelcome, signIn } from './support/customer.js';
-import { startApp } from './support/harness.js';
+import { startApp, until } from './support/harness.js';
 
 const MIB = 1024 * 1024;
 const MESSAGE = '#download-manager-message';
@@ -71,6 +71,10 @@ test('a product is installed, verified, found damaged, repaired and played', asy
 
   await app.click(action('launcher:launch'));
   assert.equal(await (await app.productPage('zenlo')).text('#version'), '2.0.0');
+  await app.screen.minimize('product-zenlo');
+  await until(async () => (await app.screen.window('product-zenlo')).minimized);
+  await app.click(action('launcher:focus'));
+  await until(async () => (await app.screen.window('product-zenlo')).focused);
   await app.click(action('launcher:stop'));
   await app.waitFor(action('launcher:launch'));
   assert.deepEqual(app.consoleErrors(), []);
