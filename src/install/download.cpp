@@ -13,7 +13,7 @@ namespace {
 constexpr TransferTexts TEXTS{
     .no_answer = "Secure package transfer failed: {}",
     .refused = "Secure package gateway returned HTTP {}.",
-    .cannot_create = "Cannot create temporary package file: {}",
+    .cannot_create = "Cannot access the protected package cache: {}",
     .cannot_read = "Cannot read protected package stream: {}",
     .cannot_write = "Cannot write temporary package file: {}",
     .cannot_finalize = "Cannot finalize temporary package file: {}",

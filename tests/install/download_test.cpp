@@ -1,7 +1,9 @@
 #include "cloud/account.h"
 #include "cloud/cloud_url.h"
 #include "cloud/session.h"
+#include "crypto/sha256.h"
 #include "install/download_session.h"
+#include "install/file_faults.h"
 #include "install/installing.h"
 #include "install/integrity.h"
 #include "packages/delivery_identity.h"
@@ -161,6 +163,32 @@ TEST_F(Download, ABadStreamLeavesNoFile)
         EXPECT_THAT(error_of(download(must(authorize()))), StartsWith(refusal));
         EXPECT_THAT(cached(), IsEmpty()) << refusal;
     }
+}
+
+TEST_F(Download, AFullDiskAtAnyMomentLeavesNothingButTheWholePackage)
+{
+    publish({{"fillerBytes", 100'000}});
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(fmt::format("at file operation {}", n));
+        const auto grant = must(authorize());
+        std::optional<Result<SecureDownloadResult>> outcome;
+        if (!fail_file_operation(n, ENOSPC, [&] { outcome = download(grant); }))
+            break;
+        if (*outcome) {
+            EXPECT_THAT(cached(), ElementsAre((*outcome)->local_path));
+            EXPECT_EQ(must(sha256_file_hex((*outcome)->local_path)), grant.sha256);
+            must(remove_if_present((*outcome)->local_path));
+        } else {
+            ++failures;
+            // The cause must reach the page, which tells the customer to free some room.
+            const auto& refusal = outcome->error().text;
+            EXPECT_THAT(
+                refusal, AnyOf(StartsWith("Secure package transfer failed: "), EndsWith(os_error(ENOSPC).text)));
+            EXPECT_THAT(cached(), IsEmpty()) << refusal;
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(Download, ACancelEndsAStalledTransfer)
