@@ -114,6 +114,28 @@ test('a cancel that overtakes the download is repeated, and is no failure', asyn
   assert.deepEqual(callsOf('record_product_download_failure'), []);
 });
 
+test('a removed job stops its transfer first and is gone for good, and a refresh asks the cloud again', async () => {
+  const transfer = hold('download_secure_package');
+  commands.cancel_secure_package_download = () => {
+    transfer.reject('Download cancelled by user.');
+    return true;
+  };
+  const installing = installRelease('zenlo');
+  const { jobId } = await transfer.called;
+  await performDownloadAction('remove', jobId);
+  assert.equal((await installing).state, 'cancelled');
+  assert.deepEqual(getJobs(), []);
+  assert.deepEqual([...storage.values()], ['[]']);
+  assert.deepEqual(callsOf('record_product_download_failure'), []);
+  await assert.rejects(performDownloadAction('retry', jobId), { message: 'Download job not found.' });
+
+  await performDownloadAction('refresh-catalog');
+  assert.deepEqual(
+    callsOf('load_cloud_product_manifest').map(({ forceRefresh }) => forceRefresh),
+    [true],
+  );
+});
+
 test('a cancel need not wait for the cloud, and its late grant starts nothing', async () => {
   const authorization = hold('create_package_download_session');
   const installing = installRelease('zenlo');
