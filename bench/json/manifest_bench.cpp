@@ -1,5 +1,6 @@
 // Reads and writes a catalogue of 1,000 products with 20 releases each. The floor is the least that any reader has to
-// do: look at each byte and keep a copy of each text. Reading records should reach 150 MB/s at any size.
+// do: look at each byte and keep a copy of each text. Prints [name, MB/s] pairs, the floor first, for json.bench.js to
+// judge.
 #include "cloud/manifest.h"
 
 #include <algorithm>
@@ -78,17 +79,16 @@ void run()
     const auto read_answer = [](std::string_view text) { return read_manifest_answer(text).value(); };
     const auto read_value = [](std::string_view text) { return json::parse(text).value(); };
 
-    const double floor = mb_per_second(answer, copy_texts);
-    const auto report = [&](std::string_view name, double speed) {
-        fmt::print("{:<36}{:>6.0f} MB/s{:>7.2f} x the floor's time\n", name, speed, floor / speed);
-    };
-    report("floor", floor);
+    json::Array speeds;
+    const auto report = [&](std::string_view name, double speed) { speeds.push_back(json::Array{name, speed}); };
+    report("floor", mb_per_second(answer, copy_texts));
     report("read compact text", mb_per_second(answer, read));
     report("read pretty text", mb_per_second(cache, read));
     report("read a tenth of the products", mb_per_second(json::compact(sample_manifest(PRODUCTS / 10)), read));
     report("read the cloud's answer", mb_per_second(R"({"success":true,"manifest":)" + answer + "}", read_answer));
     report("read into a generic value", mb_per_second(answer, read_value));
     report("write compact text", mb_per_second(answer, [&](std::string_view) { return json::compact(manifest); }));
+    fmt::print("{}\n", json::compact(speeds));
 }
 
 } // namespace
