@@ -82,6 +82,12 @@ Result<ZipEntry> ZipReader::find_file(std::string_view name) const
     return *entry;
 }
 
+bool ZipReader::contains_file(std::string_view name) const
+{
+    const auto entry = find_file(name);
+    return entry && Handle<zip_file_t, zip_fclose>(zip_fopen_index(archive_.get(), entry->index, 0));
+}
+
 Result<> ZipReader::read(const ZipEntry& entry, const Sink& sink)
 {
     const Handle<zip_file_t, zip_fclose> file(zip_fopen_index(archive_.get(), entry.index, 0));

@@ -35,7 +35,8 @@ public:
     const std::vector<ZipEntry>& entries() const { return entries_; }
     // The first file of exactly that name.
     Result<ZipEntry> find_file(std::string_view name) const;
-    bool contains_file(std::string_view name) const { return find_file(name).has_value(); }
+    // Only when that file can also be opened: an encrypted one is as good as missing.
+    bool contains_file(std::string_view name) const;
 
     // Hands the content over piece by piece, in constant memory. An error of the sink comes back as it is.
     Result<> read(const ZipEntry& entry, const Sink& sink);

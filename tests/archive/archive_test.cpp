@@ -30,6 +30,15 @@ TEST_F(Archive, WhatIsWrittenReadsBack)
     EXPECT_EQ(error_of(archive.find_file("A/empty")), "specified file not found in archive");
 }
 
+TEST_F(Archive, ContainsOnlyFilesThatOpen)
+{
+    const auto bytes = raw_zip({{"payload.bin", "x"}, {"assets/", ""}, {.name = "locked", .encrypted = true}});
+    const auto archive = must(ZipReader::open(bytes_of(bytes)));
+    for (const auto& [name, contained] : std::initializer_list<std::pair<std::string_view, bool>>{
+             {"payload.bin", true}, {"Payload.bin", false}, {"assets/", false}, {"locked", false}, {"absent", false}})
+        EXPECT_EQ(archive.contains_file(name), contained) << name;
+}
+
 TEST_F(Archive, SaysWhyItCannotOpenOrRead)
 {
     EXPECT_THAT(error_of(ZipReader::open(bytes_of("no archive"))), StartsWith("invalid Zip archive: "));

@@ -37,6 +37,7 @@ std::string raw_deflate(std::string_view content)
 
 std::string raw_zip(const std::vector<RawEntry>& entries)
 {
+    constexpr uint16_t ENCRYPTED = 0x1;
     constexpr uint16_t UTF8_NAME = 0x800;
     constexpr uint16_t MADE_ON_UNIX = 0x314;
 
@@ -44,9 +45,10 @@ std::string raw_zip(const std::vector<RawEntry>& entries)
     std::string directory;
     for (const auto& entry : entries) {
         const auto data = entry.deflated ? raw_deflate(entry.content) : entry.content;
-        const auto facts = u16(20) + u16(UTF8_NAME) + u16(entry.deflated ? 8 : 0) + u16(0) + u16(0x21)
-            + u32(crc32_z(0, bytes_of(entry.content).data(), entry.content.size())) + u32(data.size())
-            + u32(entry.declared_size.value_or(entry.content.size())) + u16(entry.name.size()) + u16(0);
+        const auto facts = u16(20) + u16(UTF8_NAME | (entry.encrypted ? ENCRYPTED : 0)) + u16(entry.deflated ? 8 : 0)
+            + u16(0) + u16(0x21) + u32(crc32_z(0, bytes_of(entry.content).data(), entry.content.size()))
+            + u32(data.size()) + u32(entry.declared_size.value_or(entry.content.size())) + u16(entry.name.size())
+            + u16(0);
         directory += "PK\1\2" + u16(MADE_ON_UNIX) + facts + u16(0) + u16(0) + u16(0) + u32(entry.mode << 16)
             + u32(body.size()) + entry.name;
         body.append("PK\3\4").append(facts).append(entry.name).append(data);

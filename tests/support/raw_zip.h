@@ -13,6 +13,7 @@ struct RawEntry {
     bool deflated = false;
     uint32_t mode = 0100644;
     std::optional<uint32_t> declared_size; // In place of the true one.
+    bool encrypted = false;                // Only marked so: the content stays as it is.
 };
 
 inline constexpr uint32_t LINK_MODE = 0120777;
