@@ -8,6 +8,7 @@
 #include "install/download.h"
 #include "install/installed_check.h"
 #include "install/staging.h"
+#include "json/redaction.h"
 #include "shortcuts/desktop_shortcut.h"
 #include "storage/folders.h"
 #include "storage/logs.h"
@@ -166,9 +167,10 @@ Result<ProtectedInstallationResult> install(const Request& request)
 
 void log_outcome(const Request& request, const Result<ProtectedInstallationResult>& outcome)
 {
-    const auto message = outcome ? fmt::format("Protected product installed: {} {} ({}).", outcome->product_id,
-                                       outcome->version, outcome->release)
-                                 : fmt::format("Protected product installation failed: {}", outcome.error().text);
+    const auto message = outcome
+        ? fmt::format(
+              "Protected product installed: {} {} ({}).", outcome->product_id, outcome->version, outcome->release)
+        : fmt::format("Protected product installation failed: {}", redact_secret_text(outcome.error().text));
     const json::Object snapshot{
         {"schemaVersion", 1},
         {"timestamp", unix_timestamp_label()},

@@ -88,6 +88,13 @@ TEST_F(Installing, ARefusedPackageLeavesWhatWasInstalled)
         EXPECT_THAT(release_folders(), ElementsAre("ProtectedRuntime/sample-product/releases/r1"));
     }
     EXPECT_THAT(error_of(install(current_package(), 0)), StartsWith("Product File ID and release number are required"));
+
+    // A refusal may quote the package; what looks like a secret in it stays out of the logs.
+    auto quoting = current_package();
+    quoting.push_back({"../token=abc", "x"});
+    EXPECT_THAT(error_of(install(quoting)), HasSubstr("token=abc"));
+    EXPECT_THAT(
+        latest_log("protected-installation")["detail"].as_string().value_or(""), EndsWith(R"(token="[REDACTED]")"));
     EXPECT_TRUE(must(verify()).accepted);
 }
 
