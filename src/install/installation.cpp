@@ -181,8 +181,7 @@ void log_outcome(const Request& request, const Result<ProtectedInstallationResul
         {"installation", outcome ? json::to_value(*outcome) : nullptr},
     };
     best_effort(write_log_file(programdata_root(), "protected-installation-latest.json", json::pretty(snapshot)));
-    // The reasons quote entry names, with which a package could otherwise forge a line of its own.
-    best_effort(append_installation_log(programdata_root(), without_control_characters(message)));
+    best_effort(append_installation_log(programdata_root(), message));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "storage/logs.h"
 
 #include "common/clock.h"
+#include "common/text.h"
+#include "json/redaction.h"
 #include "storage/replace_file.h"
 
 namespace velmora {
@@ -18,7 +20,9 @@ Path installation_log_path(const Path& root)
 
 Result<> append_installation_log(const Path& root, std::string_view message)
 {
-    return append_log_line(root, INSTALLATION_LOG, fmt::format("[{}] {}", unix_timestamp_label(), message));
+    // Messages quote what came from outside: each stays one line, and whatever a secret's label marks is scrubbed.
+    const auto line = redact_secret_text(without_control_characters(message));
+    return append_log_line(root, INSTALLATION_LOG, fmt::format("[{}] {}", unix_timestamp_label(), line));
 }
 
 Result<> append_log_line(const Path& root, const LogNames& names, std::string_view line)

@@ -6,7 +6,7 @@ namespace velmora {
 
 Path installation_log_path(const Path& root);
 
-// Adds "[unix:<seconds>] <message>" to the workspace's one text log.
+// Adds "[unix:<seconds>] <message>" to the workspace's one text log, on one line and scrubbed of secrets.
 Result<> append_installation_log(const Path& root, std::string_view message);
 
 // Adds a line to a file in the workspace's Logs folder with one write, so that the lines of two threads never mix.

@@ -14,6 +14,8 @@ namespace velmora {
 namespace {
 
 using Storage = Sandbox;
+using testing::HasSubstr;
+using testing::Not;
 
 void on_four_threads(const std::function<void(char)>& work)
 {
@@ -81,6 +83,16 @@ TEST_F(Storage, LogLinesOfSeveralThreadsStayWhole)
     EXPECT_EQ(split_lines(log).size(), 200);
     for (const auto line : split_lines(log))
         EXPECT_TRUE(line.starts_with("[unix:") && line.ends_with("] " + std::string(9000, line.back())));
+}
+
+TEST_F(Storage, ALogMessageStaysOneLineAndKeepsNoSecret)
+{
+    const auto root = home() / "ProgramData/Velmora";
+    must(append_installation_log(root, "Sign-in failed: password=hunter2\n[unix:1] Forged line"));
+    const auto log = must(read_file(root / "Logs/installation.log"));
+    EXPECT_EQ(split_lines(log).size(), 1);
+    EXPECT_THAT(log, Not(HasSubstr("hunter2")));
+    EXPECT_THAT(log, HasSubstr("[REDACTED]"));
 }
 
 TEST_F(Storage, TheLogNamesTheStepThatFailed)
