@@ -13,23 +13,38 @@ namespace {
 
 using os::ScriptLanguage;
 
+// No PowerShell runs here, so the whole text is compared: every line of it is part of the hand-off.
 TEST(PowerShellScript, DoublesEveryKindOfSingleQuoteAndNothingElse)
 {
     const auto script = make_handoff_script(ScriptLanguage::PowerShell,
-        {42, R"(C:\It's\$(calc).exe)", "‘’‚‛\"{BACKUP_EXE}", "bad\xff", "report.json", "3'; calc; '"});
+        {42, R"(C:\It's\$(calc).exe)", "‘’‚‛\"{BACKUP_EXE}", "bad\xff", "report\n$env:TEMP.json", "3'; calc; '"});
 
     EXPECT_EQ(script.file_name, "run-verified-platform-update.ps1");
-    EXPECT_THAT(script.text, StartsWith(R"($ErrorActionPreference = 'Stop'
+    EXPECT_EQ(script.text, R"($ErrorActionPreference = 'Stop'
 $parentPid = 42
 $installer = 'C:\It''s\$(calc).exe'
 $currentExe = '‘‘’’‚‚‛‛"{BACKUP_EXE}'
 $backupExe = 'bad�'
-$reportPath = 'report.json'
-)"));
-    EXPECT_THAT(script.text, EndsWith("{ Start-Process -FilePath $currentExe }\n"));
-    const auto lines = split_lines(script.text);
-    EXPECT_EQ(lines.size(), 23U);
-    EXPECT_THAT(lines, testing::Contains(HasSubstr("; targetVersion='3''; calc; '''; ")).Times(3));
+$reportPath = 'report
+$env:TEMP.json'
+$startedAt = [DateTime]::UtcNow.ToString('o')
+try {
+  Wait-Process -Id $parentPid -ErrorAction SilentlyContinue
+  $process = Start-Process -FilePath $installer -ArgumentList '/S' -Verb RunAs -Wait -PassThru
+  $exitCode = $process.ExitCode
+  if ($exitCode -eq 0) {
+    $result = [ordered]@{ schemaVersion=1; status='INSTALLER_COMPLETED'; exitCode=$exitCode; startedAt=$startedAt; completedAt=[DateTime]::UtcNow.ToString('o'); targetVersion='3''; calc; '''; rollbackUsed=$false }
+  } else {
+    if (-not (Test-Path -LiteralPath $currentExe) -and (Test-Path -LiteralPath $backupExe)) { Copy-Item -LiteralPath $backupExe -Destination $currentExe -Force }
+    $result = [ordered]@{ schemaVersion=1; status='INSTALLER_FAILED'; exitCode=$exitCode; startedAt=$startedAt; completedAt=[DateTime]::UtcNow.ToString('o'); targetVersion='3''; calc; '''; rollbackUsed=$true }
+  }
+} catch {
+  if (-not (Test-Path -LiteralPath $currentExe) -and (Test-Path -LiteralPath $backupExe)) { Copy-Item -LiteralPath $backupExe -Destination $currentExe -Force }
+  $result = [ordered]@{ schemaVersion=1; status='INSTALLER_EXCEPTION'; exitCode=-1; error=$_.Exception.Message; startedAt=$startedAt; completedAt=[DateTime]::UtcNow.ToString('o'); targetVersion='3''; calc; '''; rollbackUsed=$true }
+}
+$result | ConvertTo-Json -Depth 5 | Set-Content -LiteralPath $reportPath -Encoding UTF8
+if (Test-Path -LiteralPath $currentExe) { Start-Process -FilePath $currentExe }
+)");
 }
 
 // The real shell runs the real script. Installer and Platform are scripts that note what happened to them.
