@@ -179,6 +179,8 @@ TEST_F(Download, IsNotDisturbedByDiscoveryRefreshOrASecondDownload)
     EXPECT_THAT(update_status().last_error, StartsWith("HTTP 500"));
 
     edit_record([](auto& record) { record.state = "update_available"; });
+    // A second download that got through would end at once, not wait behind the stall.
+    cloud.fault("installer", {{"refuse", 500}});
     EXPECT_EQ(error_of(download_platform_update(app, "second")), NOTHING_TO_DOWNLOAD);
     must(set_platform_update_channel({"Beta"}));
 
