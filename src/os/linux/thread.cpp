@@ -15,15 +15,19 @@ Result<> run_on_own_thread(const char* name, std::size_t stack_bytes, const std:
     if (const int code = pthread_attr_setstacksize(&attributes, stack_bytes))
         return os_error(code);
 
+    struct Task {
+        const char* name;
+        const std::function<void()>& work;
+    } task{name, work};
     auto start = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
+        const auto& [own_name, own_work] = *static_cast<Task*>(argument);
+        pthread_setname_np(pthread_self(), own_name); // Before the work, which may ask for it.
+        own_work();
         return nullptr;
     };
     pthread_t thread{};
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the thread only reads the function through it.
-    if (const int code = pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&work)))
+    if (const int code = pthread_create(&thread, &attributes, start, &task))
         return os_error(code);
-    pthread_setname_np(thread, name);
     pthread_join(thread, nullptr);
     return {};
 }
