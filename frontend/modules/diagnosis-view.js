@@ -1,6 +1,7 @@
 // The result of the pipeline diagnosis, as both settings pages show it.
 
 import { html } from './html.js';
+import { localDate } from './installation-facts.js';
 import { notice } from './notice.js';
 import { countsLine, shown, summaryGrid, verdictBox } from './qa-markup.js';
 
@@ -72,7 +73,8 @@ export function diagnosisView(report) {
   const summary = {
     'Report ID': report.reportId ?? report.report_id,
     Audience: report.audience,
-    Generated: report.generatedAt,
+    // As the panels above it write their times, not as the back end's "unix:" stamp.
+    Generated: localDate(report.generatedAt),
     'Support Attachment': report.supportAttachmentReady ? 'READY' : 'NOT READY',
   };
   return html`

@@ -47,6 +47,8 @@ test('a fresh installation is healthy, and damage shows in its own row', async (
   assert.equal(await app.text(`${SELF_TEST}:focus`), 'Run Platform Test');
   assert.equal(await run(app, DIAGNOSIS), 'DIAGNOSIS PASSED 11 passed · 0 warnings · 0 failed');
   assert.equal(await app.text(`${BADGE}.verified`), 'PASSED');
+  const generated = (await app.texts('.diagnostic-export-summary > div')).find((cell) => cell.startsWith('Generated'));
+  assert.match(generated, /^Generated [^:]*\b20\d\d\b.* \d\d:\d\d:\d\d/);
 
   const [{ installPath }] = (await app.invoke('get_product_packages')).products;
   writeFileSync(join(installPath, 'stray.js'), '');
