@@ -73,7 +73,7 @@ test('a visitor signs in, installs, plays, focuses, stops and gets a shortcut', 
   assert.deepEqual(app.consoleErrors(), []);
 });
 
-test('progress moves nothing, keeps the keyboard focus and swallows no click', async (t) => {
+test('progress and its end move nothing, keep the keyboard focus and swallow no click', async (t) => {
   const app = await startCustomer(t, (cloud) =>
     cloud.publishRelease('zenlo', { version: '3.0.0', fillerBytes: 4 * MIB }),
   );
@@ -106,6 +106,11 @@ test('progress moves nothing, keeps the keyboard focus and swallows no click', a
   await app.waitFor(standing('zenlo', 'not-installed'));
   assert.equal(await focusedText(app), 'Install');
   assert.equal(app.cloud.requests('api.createPackageDownload').length, 1);
+
+  // The date that a finished installation adds takes a line that was kept for it.
+  await app.press('Enter');
+  await app.waitFor(standing('zenlo', 'ready'));
+  assert.deepEqual(await places(), before);
 });
 
 test('a customer goes back a release, survives a failed update, updates and repairs', async (t) => {
