@@ -158,11 +158,12 @@ const CONTROLS = [
   { selector: OFFICIAL_LINK_SELECTOR, act: (link) => openTrustedExternalUrl(link.href) },
 ];
 
-const ANY_CONTROL = CONTROLS.map(({ selector }) => selector).join();
+// An action that no page knows still makes a control, whose click then does nothing at all.
+const ANY_CONTROL = [...CONTROLS.map(({ selector }) => selector), '[data-action]'].join();
 
 async function handleControl(control) {
   try {
-    await CONTROLS.find(({ selector }) => control.matches(selector)).act(control);
+    await CONTROLS.find(({ selector }) => control.matches(selector))?.act(control);
   } catch (error) {
     console.error('Platform control failed', error);
   }

@@ -68,12 +68,18 @@ test('a production build offers only the customer pages, whatever is pressed', a
   await app.click('.help-faq-item:nth-child(2) .help-faq-toggle');
   await app.waitFor('.help-faq-item:nth-child(2) .help-faq-answer');
 
-  await app.evaluate(() => {
+  const followed = await app.evaluate(() => {
     const control = Object.assign(document.createElement('button'), { hidden: true });
     control.dataset.viewMode = 'developer';
     document.body.appendChild(control).click();
+    // An action that no page knows is still a control: nothing happens, not even the link's own navigation.
+    const unknown = Object.assign(document.createElement('a'), { hidden: true, href: '#elsewhere' });
+    unknown.dataset.action = 'no-such-action';
+    document.body.appendChild(unknown).click();
     document.querySelector('[data-route="administrator-settings"]').click();
+    return location.hash;
   });
+  assert.equal(followed, '');
   await app.waitFor('.dashboard-hero');
   assert.deepEqual(await offeredRoutes(app), Object.keys(CUSTOMER_PAGES));
   assert.equal(await app.isVisible('.administrator-badge'), false);
