@@ -61,7 +61,11 @@ function showActiveJob() {
   Object.assign(inPanel('.status-badge'), { className: 'status-badge verified', textContent: 'Downloading' });
   const cancelButton = inPanel(actionButton('cancel'));
   if (cancelButton) cancelButton.disabled = false;
-  markBusy(inPanel(actionButton('download')), 'Downloading…');
+  const downloadButton = inPanel(actionButton('download'));
+  const hadFocus = document.activeElement === downloadButton;
+  markBusy(downloadButton, 'Downloading…');
+  // The busy button can hold no focus; whoever works from the keyboard is handed the way to stop.
+  if (hadFocus) cancelButton?.focus({ preventScroll: true });
   inPanel('[data-platform-update-progress]').hidden = false;
   if (latestProgress) showProgress(latestProgress);
 }

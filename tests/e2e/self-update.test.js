@@ -118,8 +118,12 @@ test('a failed check or download is shown, never taken for success', async (t) =
 test('an administrator cancels a download and changes the channel from the keyboard', async (t) => {
   const app = await startWithUpdate(t, { developer: true, route: 'administrator-settings' });
   assert.equal(await isEnabled(app, button('cancel')), false);
-  await downloadFirstQuarter(app);
-  await app.click(button('cancel'));
+  app.cloud.fault('installer', { stall: MIB });
+  await app.evaluate((s) => document.querySelector(s).focus(), button('download'));
+  await app.press('Enter');
+  await app.waitForText(PROGRESS, '25.0% · 1.0 MB / 4.0 MB');
+  await app.waitFor((s) => document.activeElement.matches(s), button('cancel'));
+  await app.press('Enter');
   assert.equal(await app.answerDialog(), 'Platform update download cancelled by user.');
   await app.waitForText(`${MESSAGE}.error`, 'cancelled by user.');
 
