@@ -40,12 +40,15 @@ function filesBelow(folder) {
     .map((entry) => join(entry.parentPath ?? entry.path, entry.name));
 }
 
-/** What the program keeps: the workspace, the configuration folder, its keys and the shortcut; not the web view's. */
+/**
+ * What the program keeps: the workspace, the configuration folder, its keys and the shortcut; not the web view's, nor
+ * the temporary sibling of a file whose replacement the exit cut short, which the next replacement clears.
+ */
 function stateFiles(desktop) {
   const keys = join(desktop.home, '.local/share', relative(join(desktop.home, '.config'), desktop.configFolder));
   return [desktop.workspace, desktop.configFolder, desktop.desktopFolder, keys]
     .flatMap(filesBelow)
-    .filter((file) => !file.includes('/webview/'))
+    .filter((file) => !file.includes('/webview/') && !file.endsWith('.tmp'))
     .sort();
 }
 
