@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { createHash, generateKeyPairSync } from 'node:crypto';
 import { once } from 'node:events';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -171,4 +173,20 @@ test('XChaCha20-Poly1305 gives the published ciphertext', () => {
   const counting = (from, length) => Buffer.from(Array.from({ length }, (_, index) => from + index));
   const [ciphertext] = xchacha20Poly1305(counting(0x80, 32), counting(0x40, 24), [Buffer.from('Ladies and Gentl')]);
   assert.equal(ciphertext.toString('hex'), 'bd6d179d3e83d43b9576579493c0e939');
+});
+
+test('scripts/run says why the program ended early, such as that the display cannot be opened', async (t) => {
+  const folder = mkdtempSync(join(tmpdir(), 'velmora-run-'));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  const program = join(folder, 'program');
+  writeFileSync(program, '#!/bin/sh\necho starting\necho "error: cannot open the display" >&2\nexit 3\n', {
+    mode: 0o755,
+  });
+  const run = fileURLToPath(new URL('../../tools/local-cloud/run.js', import.meta.url));
+  const home = join(folder, 'home');
+  const child = spawn(process.execPath, [run, process.env.VELMORA_BUILD_DIR, home, program], { stdio: 'pipe' });
+  let said = '';
+  child.stderr.on('data', (bytes) => (said += bytes));
+  assert.deepEqual(await once(child, 'exit'), [3, null]);
+  assert.equal(said, `The program ended with 3: error: cannot open the display\nSee ${join(home, 'program.log')}.\n`);
 });

@@ -4,7 +4,7 @@
 
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdirSync, openSync } from 'node:fs';
+import { mkdirSync, openSync, readFileSync } from 'node:fs';
 import { constants, homedir } from 'node:os';
 import { join } from 'node:path';
 import { LocalCloud } from './local-cloud.js';
@@ -42,7 +42,11 @@ try {
   const child = spawn(program, args, { env: environmentFor(home, cloud), stdio: ['ignore', log, log] });
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => child.kill(signal));
   const [status, signal] = await once(child, 'exit');
-  if (status !== 0 && !child.killed) console.error(`The program ended with ${status ?? signal}. See ${logFile}.`);
+  if (status !== 0 && !child.killed) {
+    // Its last words say why, such as that the display cannot be opened.
+    const last = readFileSync(logFile, 'utf8').trimEnd().split('\n').at(-1);
+    console.error(`The program ended with ${status ?? signal}: ${last}\nSee ${logFile}.`);
+  }
   process.exitCode = status ?? 128 + constants.signals[signal];
 } finally {
   await cloud.stop();
