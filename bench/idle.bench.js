@@ -1,10 +1,9 @@
 // What the program spends while the dashboard waits for the customer, against a bare web view that waits as long.
 // One per cent of a core is added to the floor: below that, nothing is measurable.
 
-import { readdirSync, readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { passWelcome } from '../tests/e2e/support/customer.js';
-import { report, startBareWebView, withDesktop } from './support/bench.js';
+import { report, startBareWebView, sumOverTree, withDesktop } from './support/bench.js';
 
 const SETTLING_MS = 2000;
 const WATCHED_MS = 10_000;
@@ -12,17 +11,16 @@ const MEASURABLE = 0.01;
 
 /** Milliseconds of processor time that a process and all below it have used so far. */
 function cpuOfTree(pid) {
-  const read = (file) => readFileSync(`/proc/${pid}/${file}`, 'utf8');
-  const children = readdirSync(`/proc/${pid}/task`).flatMap((id) => read(`task/${id}/children`).match(/\d+/g) ?? []);
-  // The fields after the command's closing parenthesis; user and system time are the 12th and 13th of them.
-  const stat = read('stat');
-  const [user, system] = stat
-    .slice(stat.lastIndexOf(')') + 2)
-    .split(' ')
-    .slice(11, 13)
-    .map(Number);
-  const own = ((user + system) * 1000) / 100; // Clock ticks of 10 ms, as on every Linux we build for.
-  return children.reduce((sum, child) => sum + cpuOfTree(child), own);
+  return sumOverTree(pid, (read) => {
+    // The fields after the command's closing parenthesis; user and system time are the 12th and 13th of them.
+    const stat = read('stat');
+    const [user, system] = stat
+      .slice(stat.lastIndexOf(')') + 2)
+      .split(' ')
+      .slice(11, 13)
+      .map(Number);
+    return ((user + system) * 1000) / 100; // Clock ticks of 10 ms, as on every Linux we build for.
+  });
 }
 
 async function idleCpu(pid) {

@@ -62,12 +62,16 @@ export function startBareWebView(desktop, script = () => 0, env = {}) {
   return { child, answer };
 }
 
-/** In MiB, of a process and all below it. A page that n processes share counts 1/n for each. */
-export function memoryOfTree(pid) {
+/** Adds up what `own` gives for a process and for each below it. It reads the process's files in /proc. */
+export function sumOverTree(pid, own) {
   const read = (file) => readFileSync(`/proc/${pid}/${file}`, 'utf8');
   const children = readdirSync(`/proc/${pid}/task`).flatMap((id) => read(`task/${id}/children`).match(/\d+/g) ?? []);
-  const own = Number(read('smaps_rollup').match(/^Pss: +(\d+)/m)[1]) / 1024;
-  return children.reduce((sum, child) => sum + memoryOfTree(child), own);
+  return children.reduce((sum, child) => sum + sumOverTree(child, own), own(read));
+}
+
+/** In MiB, of a process and all below it. A page that n processes share counts 1/n for each. */
+export function memoryOfTree(pid) {
+  return sumOverTree(pid, (read) => Number(read('smaps_rollup').match(/^Pss: +(\d+)/m)[1]) / 1024);
 }
 
 /** By how much one process grows at the most while the work runs. */
