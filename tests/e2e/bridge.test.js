@@ -67,7 +67,10 @@ test('the bridge', async (t) => {
     for (const url of [`${site}/`, 'about:blank', 'data:text/html,away', 'velmora-product://product-a/']) {
       await app.evaluate((to) => void (location.href = to), url);
       await assert.doesNotReject(app.invoke('get_window_mode'), url);
-      await app.evaluate(() => fetch('/index.html').then(({ ok }) => ok));
+      // WebKit itself fails the loads that are under way when the page asks for a data: URL.
+      await eventually(async () =>
+        assert.equal(await app.evaluate(() => fetch('/index.html').then(({ ok }) => ok)), true),
+      );
       assert.equal(await app.evaluate(() => window.samePage), true, url);
     }
 
