@@ -7,7 +7,7 @@ import { median, memoryOfTree, report, startBareWebView, withDesktop } from './s
 
 const ROUNDS = 9;
 const SETTLING_MS = 1500;
-// The sandbox costs the program time and doing without OpenGL saves it memory. This floor shows what else it costs.
+// The program runs its web views in a sandbox and without OpenGL layers. This floor shows what else it costs.
 const OUR_SETTINGS = { WEBKIT_FORCE_SANDBOX: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
 
 // Gives a test for the dashboard: one line of pixels through its heading looks as it does now.
@@ -47,7 +47,6 @@ async function watchFor(condition) {
 
 await withDesktop({}, async (desktop) => {
   const showsDashboard = await learnDashboard(desktop);
-  delete desktop.env.WEBKIT_DISABLE_COMPOSITING_MODE; // Both as a user would start them.
 
   const runs = { ours: [], bare: [], alike: [] };
   for (let round = 0; round < ROUNDS; round++) {

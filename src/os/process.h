@@ -25,6 +25,10 @@ Result<> start_detached(const CommandLine& command);
 // Shows a link, a file or a folder in the program that the user chose for it.
 Result<> open_with_default_program(const std::string& target);
 
+// Sets a variable for this process and the processes that its libraries start, unless the environment has it already.
+// The programs started here do not inherit it: it is this program's choice, not the user's.
+void set_own_environment_variable(const std::string& name, const std::string& value);
+
 int current_process_id();
 CommandLine current_command_line();
 

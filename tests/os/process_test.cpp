@@ -19,6 +19,21 @@ TEST_F(Process, ArgumentsArriveAsPlainData)
     EXPECT_EQ(error_of(run_and_capture({"no-such-program"})), "No such file or directory (os error 2)");
 }
 
+TEST_F(Process, AChildInheritsTheUsersVariablesButNotOurOwn)
+{
+    setenv("VELMORA_USERS_CHOICE", "0", 1);
+    set_own_environment_variable("VELMORA_USERS_CHOICE", "1");
+    set_own_environment_variable("VELMORA_OUR_CHOICE", "1");
+    EXPECT_STREQ(std::getenv("VELMORA_USERS_CHOICE"), "0");
+    EXPECT_STREQ(std::getenv("VELMORA_OUR_CHOICE"), "1");
+
+    const auto seen =
+        must(run_and_capture({"sh", "-c", "printf '%s %s' \"$VELMORA_USERS_CHOICE\" \"${VELMORA_OUR_CHOICE-unset}\""}));
+    EXPECT_EQ(seen.standard_output, "0 unset");
+    unsetenv("VELMORA_USERS_CHOICE");
+    unsetenv("VELMORA_OUR_CHOICE");
+}
+
 TEST_F(Process, ADetachedChildLeavesNoZombie)
 {
     provide_program("xdg-open", "echo $$ > \"$1.new\" && mv \"$1.new\" \"$1\"");

@@ -8,13 +8,33 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 namespace velmora::os {
 namespace {
+
+std::mutex own_variables_mutex;
+std::vector<std::string> own_variables;
+
+// Our environment without the variables that only we chose. The entries stay libc's.
+std::vector<char*> inherited_environment()
+{
+    const std::scoped_lock lock(own_variables_mutex);
+    std::vector<char*> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (std::ranges::find(own_variables, text.substr(0, text.find('='))) == own_variables.end())
+            entries.push_back(*entry);
+    }
+    entries.push_back(nullptr);
+    return entries;
+}
 
 // The child starts clean: a session of its own, default signals, and none of our descriptors beyond the standard ones.
 Result<pid_t> spawn(const CommandLine& command, std::optional<int> output)
@@ -45,7 +65,9 @@ Result<pid_t> spawn(const CommandLine& command, std::optional<int> output)
     arguments.push_back(nullptr);
 
     pid_t child = 0;
-    if (const int code = posix_spawnp(&child, arguments[0], &actions, &attributes, arguments.data(), environ))
+    const auto environment = inherited_environment();
+    if (const int code =
+            posix_spawnp(&child, arguments[0], &actions, &attributes, arguments.data(), environment.data()))
         return os_error(code);
     return child;
 }
@@ -92,6 +114,13 @@ CommandLine current_command_line()
     const auto terminated_words = read_file("/proc/self/cmdline").value_or("");
     const auto words = split(terminated_words, '\0');
     return {words.begin(), words.end() - 1};
+}
+
+void set_own_environment_variable(const std::string& name, const std::string& value)
+{
+    const std::scoped_lock lock(own_variables_mutex);
+    if (std::getenv(name.c_str()) == nullptr && setenv(name.c_str(), value.c_str(), 0) == 0)
+        own_variables.push_back(name);
 }
 
 int current_process_id()

@@ -46,7 +46,6 @@ export class Desktop {
       DBUS_SESSION_BUS_ADDRESS: 'disabled:',
       GSETTINGS_BACKEND: 'memory',
       NO_AT_BRIDGE: '1',
-      WEBKIT_DISABLE_COMPOSITING_MODE: '1', // OpenGL in software would take most of a test's time.
       UBSAN_OPTIONS: 'print_stacktrace=1',
     };
     this.provideProgram('xdg-open', `printf '%s\\0' "$*" >> '${this.root}/opened'`);
