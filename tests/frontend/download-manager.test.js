@@ -100,28 +100,28 @@ test('a failed phase is recorded under its name, and nothing runs after it', asy
   assert.equal(getJobs().length, 1);
 });
 
-test('a cancel that overtakes the download is repeated, and is no failure', async () => {
+/** Starts installing zenlo with a transfer that the cancel command stops, once it has refused that many times. */
+async function stoppableInstallation(refusals = 0) {
   const transfer = hold('download_secure_package');
   commands.cancel_secure_package_download = () => {
-    if (callsOf('cancel_secure_package_download').length < 2) return false;
+    if (callsOf('cancel_secure_package_download').length <= refusals) return false;
     transfer.reject('Download cancelled by user.');
     return true;
   };
   const installing = installRelease('zenlo');
   const { jobId } = await transfer.called;
+  return { installing, jobId };
+}
+
+test('a cancel that overtakes the download is repeated, and is no failure', async () => {
+  const { installing, jobId } = await stoppableInstallation(1);
   await performDownloadAction('cancel', jobId);
   assert.equal((await installing).state, 'cancelled');
   assert.deepEqual(callsOf('record_product_download_failure'), []);
 });
 
 test('a removed job stops its transfer first and is gone for good, and a refresh asks the cloud again', async () => {
-  const transfer = hold('download_secure_package');
-  commands.cancel_secure_package_download = () => {
-    transfer.reject('Download cancelled by user.');
-    return true;
-  };
-  const installing = installRelease('zenlo');
-  const { jobId } = await transfer.called;
+  const { installing, jobId } = await stoppableInstallation();
   await performDownloadAction('remove', jobId);
   assert.equal((await installing).state, 'cancelled');
   assert.deepEqual(getJobs(), []);
