@@ -45,6 +45,8 @@ Result<> prepare(const Path& root, ProgramDataStatus& status)
     TRY(ensure_folder(root, "root", status));
     for (const auto name : PROGRAMDATA_FOLDERS)
         TRY(ensure_folder(root / name, "directory", status));
+    // Left in place, a record that the status refuses would bring the welcome back at every start.
+    TRY(set_aside_unusable_preparation_record(root));
     TRY(write_platform_preparation_record(root));
     return prove_writable(root);
 }
@@ -57,13 +59,6 @@ std::string preparation_summary(const ProgramDataStatus& status)
         return "ProgramData validation complete. Directory structure is ready.";
     return fmt::format("ProgramData initialized. Created {} path(s); all required directories are ready.",
         status.created_directories.size());
-}
-
-// Records of earlier versions lack the last two members.
-bool says_prepared(const json::Value& record)
-{
-    return record["initialized"].as_bool() == true && record["platformPrepared"].as_bool() != false
-        && record["welcomeCompleted"].as_bool() != false;
 }
 
 } // namespace
@@ -93,7 +88,7 @@ ProgramDataStatus get_programdata_status()
         list.push_back(path_text(root / name));
     }
 
-    const bool prepared = says_prepared(read_platform_preparation_record(root));
+    const bool prepared = platform_preparation_record_is_usable(root);
     if (!prepared && path_exists(preparation_record_path(root)))
         status.error = "Platform preparation record is missing or invalid.";
     status.ready = prepared && status.missing_directories.empty();
@@ -121,9 +116,20 @@ Result<Path> write_platform_preparation_record(const Path& root)
     return path;
 }
 
-json::Value read_platform_preparation_record(const Path& root)
+// Records of earlier versions lack the last two members.
+bool platform_preparation_record_is_usable(const Path& root)
 {
-    return try_read_state_file(preparation_record_path(root)).value_or(nullptr);
+    const auto record = try_read_state_file(preparation_record_path(root)).value_or(nullptr);
+    return record["initialized"].as_bool() == true && record["platformPrepared"].as_bool() != false
+        && record["welcomeCompleted"].as_bool() != false;
+}
+
+Result<bool> set_aside_unusable_preparation_record(const Path& root)
+{
+    if (!path_exists(preparation_record_path(root)) || platform_preparation_record_is_usable(root))
+        return false;
+    TRY(move_aside(preparation_record_path(root)).context("Cannot move the invalid Platform registry aside"));
+    return true;
 }
 
 } // namespace velmora

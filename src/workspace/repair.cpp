@@ -23,13 +23,10 @@ Result<Path> restore_folder(const Path& folder)
 
 Result<Path> rebuild_preparation_record(const Path& root, std::vector<std::string>& warnings)
 {
-    const auto path = preparation_record_path(root);
-    if (!path_exists(path))
-        return write_platform_preparation_record(root);
-
-    TRY(move_aside(path).context("Cannot move the invalid Platform registry aside"));
-    TRY(write_platform_preparation_record(root));
-    warnings.emplace_back("The Platform registry was missing or invalid and was rebuilt.");
+    const bool replaced = TRY(set_aside_unusable_preparation_record(root));
+    auto path = TRY(write_platform_preparation_record(root));
+    if (replaced)
+        warnings.emplace_back("The Platform registry was missing or invalid and was rebuilt.");
     return path;
 }
 
@@ -45,7 +42,7 @@ void restore_workspace(const Path& root, PlatformRepairReport& repair)
         if (!is_folder(root / name))
             list(restore_folder(root / name), repair.created_folders);
     }
-    if (read_platform_preparation_record(root)["initialized"].as_bool() != true)
+    if (!platform_preparation_record_is_usable(root))
         list(rebuild_preparation_record(root, repair.warnings), repair.restored_files);
     if (!is_file(release_info_path(root)))
         list(write_release_info(root), repair.restored_files);

@@ -127,6 +127,48 @@ TEST_F(Installation, RepairKeepsTheRecordThatItReplaces)
     EXPECT_EQ(must(read_file(aside)), "garbage");
 }
 
+TEST_F(Installation, ContinueAndRepairEachReplaceARecordThatTheStatusRefuses)
+{
+    const std::pair<const char*, std::function<bool()>> cures[] = {
+        {"initialize", [] { return initialize_programdata().ready; }},
+        {"repair", [] { return must(repair_platform_installation()).repair.status == "SUCCESS"; }},
+    };
+    for (const auto* record : {R"({"initialized":true,"platformPrepared":false})",
+             R"({"initialized":true,"welcomeCompleted":false})", "garbage"}) {
+        for (const auto& [name, cure] : cures) {
+            const auto where = fmt::format("{} on {}", name, record);
+            must(remove_tree(root));
+            initialize_programdata();
+            put_file(record_file, record);
+            ASSERT_FALSE(get_programdata_status().ready) << where;
+
+            EXPECT_TRUE(cure()) << where;
+            EXPECT_TRUE(get_programdata_status().ready) << where;
+            const auto kept = must(list_folder(root / "Registry"));
+            const auto aside = std::ranges::find_if(kept, [&](const Path& file) { return file != record_file; });
+            if (aside == kept.end()) {
+                ADD_FAILURE() << where << ": nothing was set aside";
+                continue;
+            }
+            EXPECT_THAT(aside->filename().string(), MatchesRegex("platform\\.invalid-unix-[0-9]+\\.json")) << where;
+            EXPECT_EQ(must(read_file(*aside)), record) << where;
+        }
+    }
+}
+
+TEST_F(Installation, ContinueDoesNotAnswerReadyOverARecordThatItCouldNotMove)
+{
+    initialize_programdata();
+    put_file(record_file, "garbage");
+    for (uint64_t now = unix_time_secs(), second = now; second < now + 600; ++second)
+        must(make_folders(root / "Registry" / fmt::format("platform.invalid-unix-{}.json", second)));
+
+    const auto status = initialize_programdata();
+    EXPECT_FALSE(status.ready);
+    EXPECT_THAT(status.error.value_or(""), StartsWith("Cannot move the invalid Platform registry aside: "));
+    EXPECT_EQ(must(read_file(record_file)), "garbage");
+}
+
 TEST_F(Installation, RepairClaimsNothingThatItCouldNotDo)
 {
     put_file(root / "Backups", "");
