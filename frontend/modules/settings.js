@@ -18,10 +18,26 @@ function renderPanels(audience) {
   return [renderPlatformInstallation(audience), renderPlatformUpdateAuthority(audience), renderProductionQa(audience)];
 }
 
+const MOUNT_FAILURES = {
+  customer: 'Customer Settings mount failed',
+  administrator: 'Administrator Settings mount failed',
+};
+
+// Each panel shows its own failure. A damaged installation is when the customer comes here to repair it, so one panel
+// that fails leaves the others to load.
 async function mountPanels(audience) {
-  await mountPlatformInstallation(audience);
-  await mountPlatformUpdateAuthority();
-  await mountProductionQa(audience);
+  const mounts = [
+    () => mountPlatformInstallation(audience),
+    () => mountPlatformUpdateAuthority(),
+    () => mountProductionQa(audience),
+  ];
+  for (const mount of mounts) {
+    try {
+      await mount();
+    } catch (error) {
+      console.error(MOUNT_FAILURES[audience], error);
+    }
+  }
 }
 
 function informationCard({ icon, caption, title, text, badge }) {

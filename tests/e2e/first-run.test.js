@@ -7,6 +7,12 @@ import { openDesktop, startApp } from './support/harness.js';
 
 const CARD = '#platform-installation-card';
 
+/** The update and QA panels of the Settings page, out of their loading state. */
+async function otherPanelsShow(app) {
+  await app.waitForText('#platform-update-authority', 'Platform Updates');
+  await app.waitForText('#production-qa-card', 'Run Diagnosis & Export Report');
+}
+
 test('the welcome asks once, and again only when the workspace is gone', async (t) => {
   const first = await startApp(t, { cloud: true });
   const { workspace } = first.desktop;
@@ -61,7 +67,10 @@ test('Verify finds a deleted folder, and Repair cures it and a damaged report', 
   writeFileSync(report, '{ damaged');
   await openRoute(app, 'settings');
   await app.waitForText(`${CARD} .error`, 'installation report');
+  await otherPanelsShow(app);
+  assert.ok(app.consoleErrors().some((line) => line.includes('Customer Settings mount failed')));
   await app.click('[data-action="repair-platform-installation"]');
   await app.waitForText(`${CARD} .status-badge`, 'READY');
+  await otherPanelsShow(app);
   assert.doesNotThrow(() => JSON.parse(readFileSync(report, 'utf8')));
 });

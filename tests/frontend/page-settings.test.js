@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fakeStorage, importFreshModule, importModule, recordEvents } from './support/page.js';
+import { fakeBridge, fakeStorage, importFreshModule, importModule, recordEvents } from './support/page.js';
 
 process.env.TZ = 'UTC';
 
@@ -44,6 +44,55 @@ test('a chosen view is stored and announced, an enforced one is neither', async 
   assert.equal(view.getViewMode(), 'customer');
   assert.equal(storage.get(MODE_KEY), 'developer');
   assert.deepEqual(events, [['qz:view-mode', { mode: 'developer' }]]);
+});
+
+test('an installation card that fails leaves the other panels of either settings page to load', async (t) => {
+  const damaged = 'Invalid installation report: key must be a string at line 1 column 3';
+  fakeBridge({
+    get_platform_installation_status: () => {
+      throw damaged;
+    },
+    get_platform_update_authority_status: { state: 'up_to_date', latestVersion: '2.7.24', discoveryMissingFields: [] },
+    discover_platform_update: {},
+    get_release_candidate_info: { releaseId: 'RC-1', platformVersion: '2.7.24' },
+  });
+  const loading = {
+    'platform-installation-card': 'Loading installation status…',
+    'platform-update-authority': 'Loading Platform update status…',
+    'production-qa-card': 'Loading admin diagnostics…',
+  };
+  const settings = await importFreshModule('settings.js');
+  const pages = [
+    [settings.renderSettings, settings.mountSettings, 'Customer Settings mount failed'],
+    [settings.renderAdministratorSettings, settings.mountAdministratorSettings, 'Administrator Settings mount failed'],
+  ];
+  for (const [render, mount, failure] of pages) {
+    const markup = String(render());
+    const panels = new Map(
+      Object.entries(loading).map(([id, text]) => {
+        assert.ok(markup.includes(text), `${failure}: ${text}`);
+        const audience = new RegExp(`id="${id}" data-update-audience="(\\w+)"`).exec(markup)?.[1];
+        const dataset = { updateAudience: audience };
+        return [id, { innerHTML: text, dataset, isConnected: true, contains: () => false, querySelector: () => null }];
+      }),
+    );
+    globalThis.document = { getElementById: (id) => panels.get(id) ?? null, querySelector: () => null };
+    const logged = t.mock.method(console, 'error', () => {});
+
+    await mount();
+
+    const shown = Object.fromEntries([...panels].map(([id, panel]) => [id, panel.innerHTML]));
+    assert.match(shown['platform-installation-card'], /package-message error[^]*key must be a string/, failure);
+    assert.match(shown['platform-installation-card'], /data-action="repair-platform-installation"/, failure);
+    for (const id of ['platform-update-authority', 'production-qa-card']) {
+      assert.doesNotMatch(shown[id], /Loading/, `${failure}: ${id}`);
+    }
+    assert.deepEqual(
+      logged.mock.calls.map((call) => call.arguments),
+      [[failure, damaged]],
+    );
+    logged.mock.restore();
+  }
 });
 
 test('the page works without browser storage', async () => {
