@@ -74,3 +74,15 @@ test('Verify finds a deleted folder, and Repair cures it and a damaged report', 
   await otherPanelsShow(app);
   assert.doesNotThrow(() => JSON.parse(readFileSync(report, 'utf8')));
 });
+
+test('CONTINUE replaces a preparation record that the start refuses, and the welcome stays away', async (t) => {
+  const first = await passWelcome(await startApp(t));
+  const record = join(first.desktop.workspace, 'Registry/platform.json');
+  await first.quit();
+  writeFileSync(record, JSON.stringify({ initialized: true, platformPrepared: false }));
+
+  const second = await passWelcome(await first.desktop.start());
+  const third = await second.restart();
+  await third.waitFor('.dashboard-hero');
+  assert.equal(await third.isVisible('#welcome-experience'), false);
+});
