@@ -21,7 +21,7 @@ Path protected_runtime_root()
 
 Path product_releases_folder(std::string_view product_id)
 {
-    return protected_runtime_root() / product_key(product_id) / "releases";
+    return protected_runtime_root() / product_key(product_id) / RELEASES_FOLDER_NAME;
 }
 
 Path product_runtime_cache(std::string_view product_id)

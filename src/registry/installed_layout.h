@@ -9,6 +9,7 @@ namespace velmora {
 
 inline constexpr std::string_view INSTALLED_PACKAGE_NAME = "product-package.zip";
 inline constexpr std::string_view INSTALL_RECEIPT_NAME = ".qz-product-install.json";
+inline constexpr std::string_view RELEASES_FOLDER_NAME = "releases";
 inline constexpr std::string_view RUNTIME_CACHE_NAME = "RuntimeCache";
 
 Path protected_runtime_root();

@@ -21,21 +21,49 @@ std::vector<Path> children_of(const Path& path)
     return is_real_folder(path) ? list_folder(path).value_or(std::vector<Path>()) : std::vector<Path>();
 }
 
-void collect_folders_named(std::string_view name, const Path& parent, std::vector<Path>& found)
+// ASCII case ignored: an earlier build may have spelt a cache otherwise.
+std::vector<Path> folders_named(std::string_view name, const Path& parent)
 {
+    std::vector<Path> found;
     for (const auto& child : children_of(parent)) {
         if (equals_ignoring_case(child.filename().string(), name) && is_real_folder(child))
             found.push_back(child);
-        else
-            collect_folders_named(name, child, found);
     }
+    return found;
 }
 
-std::vector<Path> runtime_folders_named(std::string_view name)
+// The folders named by product keys. The root itself may well be a link to a larger disk.
+std::vector<Path> product_folders()
+{
+    auto folders = children_of(protected_runtime_root() / "");
+    std::erase_if(folders, [](const Path& folder) { return !is_real_folder(folder); });
+    return folders;
+}
+
+// The caches lie where the layout puts them and nowhere else: a product may be named like one, and nothing
+// under releases/ is a cache.
+std::vector<Path> runtime_caches()
 {
     std::vector<Path> found;
-    // The root itself may well be a link to a larger disk.
-    collect_folders_named(name, protected_runtime_root() / "", found);
+    for (const auto& product : product_folders())
+        std::ranges::move(folders_named(RUNTIME_CACHE_NAME, product), std::back_inserter(found));
+    return found;
+}
+
+// A retired isolation cache lies in a product's folder, or took the place of one.
+std::vector<Path> retired_isolation_caches()
+{
+    constexpr std::string_view NAME = "m6isolation";
+    const auto holds_product = [](const Path& folder) {
+        return is_real_folder(folder / RELEASES_FOLDER_NAME) || is_real_folder(folder / RUNTIME_CACHE_NAME);
+    };
+    std::vector<Path> found;
+    for (const auto& product : product_folders()) {
+        if (equals_ignoring_case(product.filename().string(), NAME) && !holds_product(product))
+            found.push_back(product);
+        else
+            std::ranges::move(folders_named(NAME, product), std::back_inserter(found));
+    }
     return found;
 }
 
@@ -118,7 +146,7 @@ RuntimeCleanupSummary recover_orphan_runtime_sessions()
     if (!is_folder(programdata_root()))
         return summary;
 
-    for (const auto& cache : runtime_folders_named(RUNTIME_CACHE_NAME)) {
+    for (const auto& cache : runtime_caches()) {
         for (const auto& run : children_of(cache))
             remove_run(run, summary);
     }
@@ -137,7 +165,7 @@ RuntimeCleanupSummary recover_orphan_runtime_sessions()
 
 Result<uint64_t> startup_remove_retired_isolation_caches()
 {
-    const auto caches = runtime_folders_named("m6isolation");
+    const auto caches = retired_isolation_caches();
     for (const auto& cache : caches) {
         unlock_tree(cache);
         TRY(remove_tree(cache).context("Cannot remove retired development isolation cache {}", path_text(cache)));

@@ -1,5 +1,8 @@
 #include "runtime/runtime_cache.h"
 
+#include "install/download.h"
+#include "install/installation.h"
+#include "install/installed_check.h"
 #include "registry/installed_layout.h"
 #include "registry/product_registry.h"
 #include "runtime_fixture.h"
@@ -27,7 +30,7 @@ TEST_F(StartUpCleaning, RemovesWhatACrashLeftAndNothingElse)
     must(change_product_record("notes", [](auto& record) { record.runtime_state = "running"; }));
     const auto registry = programdata_root() / "Registry";
     put_file(product_runtime_cache("notes") / "A/lib/game.js", "12345");
-    put_file(protected_runtime_root() / "old/releases/r1/RuntimeCache/B/index.html", "678");
+    put_file(product_runtime_cache("old") / "B/index.html", "678");
     put_file(registry / "runtime-session-a.json/in-the-way", "");
     put_file(registry / "runtime-session-notes.json", "{}");
     put_file(registry / "shortcut-notes.json", "{}");
@@ -60,6 +63,38 @@ TEST_F(StartUpCleaning, RemovesRetiredCachesEvenWhenReadOnly)
 
     EXPECT_FALSE(path_exists(locked.parent_path()));
     EXPECT_TRUE(is_file(protected_runtime_root() / "chart/m6isolation"));
+}
+
+TEST_F(StartUpCleaning, LeavesProductsNamedLikeTheCachesItRemoves)
+{
+    const PackageRecipe products[] = {
+        {.product_id = "runtimecache"},
+        {.product_id = "m6isolation"},
+        {.product_id = "notes", .release = "RuntimeCache"},
+        {.product_id = "chart", .release = "M6Isolation"},
+    };
+    const auto download = package_cache_folder() / "download.zip";
+    for (const auto& product : products) {
+        put_file(download, raw_zip(current_package(product)));
+        must(install_protected_product_package(app, path_text(download), "file-1", 1));
+        put_file(product_runtime_cache(product.product_id) / "crashed/index.html", "");
+        put_file(protected_runtime_root() / product.product_id / "M6Isolation/index.html", "");
+    }
+
+    // Two starts: the second finds nothing left to do.
+    for (const uint64_t removed : {4U, 0U}) {
+        EXPECT_EQ(recover_orphan_runtime_sessions().sessions_removed, removed);
+        EXPECT_EQ(must(startup_remove_retired_isolation_caches()), removed);
+    }
+
+    for (const auto& product : products) {
+        const auto& id = product.product_id;
+        EXPECT_TRUE(record_of(id).installed) << id;
+        EXPECT_TRUE(must(verify_installed_protected_product(id)).accepted) << id;
+        EXPECT_TRUE(record_of(id).verified) << id;
+        EXPECT_EQ(must(launch(id)).release, product.release);
+        EXPECT_TRUE(is_file(runs_of(id).at(0) / "index.html")) << id;
+    }
 }
 
 } // namespace
