@@ -95,3 +95,23 @@ test('a first-generation product runs with its key, and a hidden main window ret
   await app.screen.close('product-classic');
   await eventually(async () => assert.deepEqual(await labels(app), ['main']));
 });
+
+test('products named like the caches that each start clears stay installed and launchable', async (t) => {
+  let app = await startCustomer(t);
+  const products = [
+    { id: 'runtimecache' },
+    { id: 'm6isolation' },
+    { id: 'ledger', release: 'RuntimeCache' },
+    { id: 'atlas', release: 'M6Isolation' },
+  ];
+  for (const { id, release } of products) await installNewProduct(app, { id, name: id }, { release });
+
+  app = await (await app.restart()).restart();
+  const { products: installed } = await app.invoke('get_product_packages');
+  for (const { id, release = 'r1' } of products) {
+    assert.equal(installed.find((record) => record.id === id)?.installed, true, id);
+    assert.equal((await app.invoke('verify_installed_protected_product', { productId: id })).accepted, true, id);
+    assert.equal((await launch(app, id)).release, release);
+    await app.productPage(id);
+  }
+});
