@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { createHash, generateKeyPairSync } from 'node:crypto';
 import { once } from 'node:events';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -76,6 +76,39 @@ test('a session needs its password and its device, and ends with sign-out or exp
   assert.deepEqual([await validate(first), await validate(second)], [401, 200]);
   cloud.expireSessions();
   assert.equal(await validate(second), 401);
+});
+
+test('a cloud with a folder keeps its sessions across starts, as hashes, until they end', async (t) => {
+  const folder = mkdtempSync(join(tmpdir(), 'velmora-cloud-'));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  const file = join(folder, 'cloud-sessions.json');
+  const startIn = async () => {
+    const cloud = await LocalCloud.start({ folder });
+    t.after(() => cloud.stop());
+    return cloud;
+  };
+  const validate = async (cloud, session) => (await post(cloud, 'desktop.session', session)).status;
+
+  const first = await startIn();
+  const [kept, signedOut] = [await signIn(first, first.account), await signIn(first, first.account)];
+  await post(first, 'desktop.logout', signedOut);
+  await first.stop();
+  assert.equal(statSync(file).mode & 0o777, 0o600);
+  const stored = readFileSync(file, 'utf8');
+  assert.ok(![kept.token, signedOut.token].some((token) => stored.includes(token)));
+  assert.deepEqual(
+    JSON.parse(stored).map(({ hash }) => hash),
+    [digest(kept.token)],
+  );
+
+  const second = await startIn();
+  assert.deepEqual([await validate(second, kept), await validate(second, signedOut)], [200, 401]);
+  second.expireSessions();
+  await second.stop();
+
+  const third = await startIn();
+  assert.equal(await validate(third, kept), 401);
+  assert.deepEqual(JSON.parse(readFileSync(file, 'utf8')), []);
 });
 
 test('a package goes only to its owners, and only against its own token', async (t) => {

@@ -1,4 +1,5 @@
-import { randomBytes, randomUUID } from 'node:crypto';
+import { createHash, randomBytes, randomUUID } from 'node:crypto';
+import { existsSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { demand } from './refusal.js';
 
 const SESSION_SECONDS = 30 * 24 * 60 * 60;
@@ -11,34 +12,53 @@ const PEOPLE = [
 
 const inSeconds = (seconds) => new Date(Date.now() + seconds * 1000);
 
+// Sessions are looked up by a hash of their token, so that the file of a cloud that keeps them holds no secret.
+const tokenHash = (token) => createHash('sha256').update(token).digest('hex');
+
 /** The customers, their sessions and the download tokens handed to those. */
 export class Accounts {
   all = PEOPLE.map((person) => ({ ...person, password: randomBytes(8).toString('hex') }));
   #sessions = new Map();
+  #sessionsFile;
   #grants = new Map();
+
+  /** With a file, the sessions outlive the cloud in it; the passwords are still new. */
+  constructor(sessionsFile) {
+    this.#sessionsFile = sessionsFile;
+    if (!sessionsFile || !existsSync(sessionsFile)) return;
+    for (const { hash, id, expires, username, device } of JSON.parse(readFileSync(sessionsFile, 'utf8'))) {
+      const account = this.all.find((person) => person.username === username);
+      const session = { hash, id, expires: new Date(expires), account, device };
+      if (account && session.expires > Date.now()) this.#sessions.set(hash, session);
+    }
+    this.#save();
+  }
 
   signIn(identifier, password, device) {
     const account = this.all.find(({ username, email }) => [username, email].includes(identifier));
     demand(account && account.password === password, 401, 'The username or password is incorrect.');
     const token = randomBytes(32).toString('hex');
-    const session = { token, id: randomUUID(), expires: inSeconds(SESSION_SECONDS), account, device };
-    this.#sessions.set(token, session);
-    return session;
+    const session = { hash: tokenHash(token), id: randomUUID(), expires: inSeconds(SESSION_SECONDS), account, device };
+    this.#sessions.set(session.hash, session);
+    this.#save();
+    return { ...session, token };
   }
 
   session(token, deviceId) {
-    const session = this.#sessions.get(token);
+    const session = token && this.#sessions.get(tokenHash(token));
+    if (session?.expires <= Date.now()) this.#forget(session);
     demand(session?.expires > Date.now(), 401, 'Your session has expired. Sign in again.');
     demand(session.device.id === deviceId, 401, 'This session was opened on another device. Sign in again.');
     return session;
   }
 
   signOut(session) {
-    this.#sessions.delete(session.token);
+    this.#forget(session);
   }
 
   expireSessions() {
     this.#sessions.clear();
+    this.#save();
   }
 
   grantDownload(file) {
@@ -57,5 +77,25 @@ export class Accounts {
 
   expireDownloadTokens() {
     this.#grants.clear();
+  }
+
+  #forget(session) {
+    this.#sessions.delete(session.hash);
+    this.#save();
+  }
+
+  // Written beside and renamed over, so that a cloud stopped mid-write leaves the sessions as they were.
+  #save() {
+    if (!this.#sessionsFile) return;
+    const sessions = [...this.#sessions.values()].map(({ hash, id, expires, account, device }) => ({
+      hash,
+      id,
+      expires: expires.toISOString(),
+      username: account.username,
+      device,
+    }));
+    const temporary = `${this.#sessionsFile}.tmp`;
+    writeFileSync(temporary, `${JSON.stringify(sessions, null, 2)}\n`, { mode: 0o600 });
+    renameSync(temporary, this.#sessionsFile);
   }
 }

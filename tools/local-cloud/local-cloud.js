@@ -48,7 +48,7 @@ export class LocalCloud {
   #authority;
   #stranger;
   #catalogue;
-  #accounts = new Accounts();
+  #accounts;
   #proxy = new Proxy(
     (host) => this.#contextFor(host),
     (request, response) => this.#serve(request, response).catch(() => response.destroy()),
@@ -59,15 +59,17 @@ export class LocalCloud {
   #stalls = [];
   #changes = new EventEmitter().setMaxListeners(0);
 
-  static async start({ buildDir = process.env.VELMORA_BUILD_DIR, samples = true } = {}) {
-    const cloud = new LocalCloud(readBuildSettings(buildDir));
+  static async start({ buildDir = process.env.VELMORA_BUILD_DIR, samples = true, folder } = {}) {
+    const cloud = new LocalCloud(readBuildSettings(buildDir), folder);
     if (samples) for (const product of sampleProducts()) cloud.publishProduct(product);
     await cloud.comeBack();
     return cloud;
   }
 
-  constructor(settings) {
+  /** With a `folder`, the sessions are kept in it and outlive a stop; all else is new at every start. */
+  constructor(settings, folder) {
     this.#settings = settings;
+    this.#accounts = new Accounts(folder && join(folder, 'cloud-sessions.json'));
     this.#catalogue = new Catalogue(settings);
     this.#folder = mkdtempSync(join(tmpdir(), 'velmora-cloud-'));
     this.#authority = new Authority(join(this.#folder, 'trusted'), 'Velmora local cloud');
