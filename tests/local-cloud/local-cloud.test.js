@@ -217,7 +217,7 @@ test('scripts/run says why the program ended early, such as that the display can
   });
   const run = fileURLToPath(new URL('../../tools/local-cloud/run.js', import.meta.url));
   const home = join(folder, 'home');
-  const child = spawn(process.execPath, [run, process.env.VELMORA_BUILD_DIR, home, program], { stdio: 'pipe' });
+  const child = spawn(process.execPath, [run, process.env.VELMORA_BUILD_DIR, folder, program], { stdio: 'pipe' });
   let said = '';
   child.stderr.on('data', (bytes) => (said += bytes));
   assert.deepEqual(await once(child, 'exit'), [3, null]);

@@ -1,6 +1,7 @@
-// Runs a program against the local cloud, in a home folder of its own, and ends when the program does.
+// Runs a program against the local cloud, and ends when the program does. The run folder holds the program's home
+// folder and the cloud's sessions, so that a remembered sign-in outlives a restart.
 //
-//   node run.js BUILD_FOLDER HOME_FOLDER PROGRAM [ARGUMENT…]
+//   node run.js BUILD_FOLDER RUN_FOLDER PROGRAM [ARGUMENT…]
 
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
@@ -30,10 +31,11 @@ function printWelcome({ accounts }, home) {
   console.log('Close the window or press Ctrl+C to stop.\n');
 }
 
-const [buildDir, home, program, ...args] = process.argv.slice(2);
+const [buildDir, runFolder, program, ...args] = process.argv.slice(2);
+const home = join(runFolder, 'home');
 for (const folder of ['Desktop', 'Downloads']) mkdirSync(join(home, folder), { recursive: true });
 
-const cloud = await LocalCloud.start({ buildDir });
+const cloud = await LocalCloud.start({ buildDir, folder: runFolder });
 try {
   printWelcome(cloud, home);
   // The program's long banner would push the passwords off the screen.
