@@ -29,6 +29,17 @@ Result<> check(CURLcode code)
     return {};
 }
 
+// libcurl quotes a proxy as it was given, and that may hold a user name and a password.
+std::string without_addresses(std::string_view reason)
+{
+    std::vector<std::string_view> kept;
+    for (const auto word : split_words(reason)) {
+        const bool address = word.find("://") != std::string_view::npos || word.find('@') != std::string_view::npos;
+        kept.push_back(address ? "[REDACTED]" : word);
+    }
+    return join(kept, " ");
+}
+
 Result<> append(HeaderList& list, const std::string& line)
 {
     auto* const first = curl_slist_append(list.get(), line.c_str());
@@ -74,6 +85,7 @@ public:
     {
         if (!multi_ || !easy_)
             return check(CURLE_FAILED_INIT);
+        TRY(set(CURLOPT_ERRORBUFFER, reason_));
         TRY(set(CURLOPT_USERAGENT, user_agent.c_str()));
         TRY(set(CURLOPT_PROTOCOLS_STR, "https"));
         TRY(set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}));
@@ -101,6 +113,7 @@ public:
         has_head_ = false;
         outcome_.reset();
         gathered_.clear();
+        reason_[0] = '\0';
 
         TRY(set(CURLOPT_URL, request.url.text().c_str()));
         TRY(set(CURLOPT_HTTPHEADER, headers_.get()));
@@ -109,7 +122,9 @@ public:
             return check(CURLE_FAILED_INIT);
 
         TRY(run_until([&] { return has_head_; }));
-        return has_head_ ? Result<>() : check(CURLE_GOT_NOTHING);
+        if (has_head_)
+            return {};
+        return *outcome_ != CURLE_OK ? failure() : check(CURLE_GOT_NOTHING);
     }
 
     HttpHead head() const
@@ -132,8 +147,8 @@ public:
         const auto due = Clock::now() + CHUNK_INTERVAL;
         TRY(run_until([&] { return gathered_.size() >= CHUNK_SIZE || (!gathered_.empty() && Clock::now() >= due); }));
         // What arrived before a connection broke is handed on first.
-        if (gathered_.empty())
-            TRY(check(*outcome_));
+        if (gathered_.empty() && *outcome_ != CURLE_OK)
+            return failure();
         chunk_.clear();
         chunk_.swap(gathered_);
         return bytes_of(chunk_);
@@ -154,6 +169,13 @@ private:
             return {};
         TRY(set(CURLOPT_CAINFO, file->c_str()));
         return set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+
+    // How the exchange failed, in libcurl's words, which say more than its code: which host, which certificate.
+    Error failure() const
+    {
+        const std::string_view reason = reason_;
+        return fail("{}", without_addresses(reason.empty() ? curl_easy_strerror(*outcome_) : reason));
     }
 
     uint16_t status() const
@@ -215,6 +237,7 @@ private:
     std::string gathered_;
     std::string chunk_;
     HeaderList headers_;
+    char reason_[CURL_ERROR_SIZE] = {};
     Handle<CURLM, curl_multi_cleanup> multi_{curl_multi_init()};
     Handle<CURL, curl_easy_cleanup> easy_{curl_easy_init()};
 };
@@ -241,20 +264,18 @@ Result<HttpClient> HttpClient::create(const ClientProfile& profile, std::stop_to
 Result<HttpHead> HttpClient::send(HttpRequest request)
 {
     // Names the caller's URL: where a redirect leads may hold a secret of the server's.
-    const auto no_answer = fail("error sending request for url ({})", request.url.text());
+    const auto no_answer = fmt::format("error sending request for url ({})", request.url.text());
     connection_->start_clock();
     for (int redirects = 0; redirects <= MAX_REDIRECTS; ++redirects) {
         auto headers = TRY(header_list(request));
-        if (!connection_->request(request, std::move(headers)))
-            break;
+        TRY(connection_->request(request, std::move(headers)).context("{}", no_answer));
         const auto head = connection_->head();
         const auto location = connection_->location();
         if (!is_redirect(head.status) || !location)
             return head;
-        if (!follow_redirect(request, head.status, *location))
-            break;
+        TRY(follow_redirect(request, head.status, *location).context("{}", no_answer));
     }
-    return no_answer;
+    return fail("{}: more than {} redirects", no_answer, MAX_REDIRECTS);
 }
 
 Result<ByteView> HttpClient::read_chunk()

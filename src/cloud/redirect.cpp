@@ -28,7 +28,7 @@ Result<Url> resolve(const Url& base, const std::string& location)
     if (curl_url_set(url.get(), CURLUPART_URL, base.text().c_str(), 0) != CURLUE_OK
         || curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK
         || curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
-        return fail("invalid location");
+        return fail("not a URL");
     const Handle<char, curl_free> absolute(text);
     return Url::parse(absolute.get());
 }
@@ -40,15 +40,17 @@ bool is_redirect(uint16_t status)
     return (status >= 301 && status <= 303) || keeps_body(status);
 }
 
-bool follow_redirect(HttpRequest& request, uint16_t status, const std::string& location)
+Result<> follow_redirect(HttpRequest& request, uint16_t status, const std::string& location)
 {
-    auto next = resolve(request.url, location);
-    if (!next || next->scheme != "https" || (carries_secret(request) && next->host != OFFICIAL_DOMAIN))
-        return false;
-    request.url = std::move(*next);
+    auto next = TRY(resolve(request.url, location).context("the redirect's location is invalid"));
+    if (next.scheme != "https")
+        return fail("the redirect leaves HTTPS");
+    if (carries_secret(request) && next.host != OFFICIAL_DOMAIN)
+        return fail("the redirect would carry a password or a token off the official domain");
+    request.url = std::move(next);
     if (!keeps_body(status))
         request.json_body.reset();
-    return true;
+    return {};
 }
 
 } // namespace velmora

@@ -4,6 +4,9 @@
 #include "cloud/public_catalogue.h"
 #include "common/text.h"
 
+#include <functional>
+#include <set>
+
 namespace velmora {
 namespace {
 
@@ -75,7 +78,8 @@ TEST_F(Https, TheHealthCheckAnswersWithAnyStatusAndBody)
     EXPECT_THAT(error_of(check_health()), StartsWith("Cannot read Cloud response: "));
     cloud.fault("api.health", {{"hangUp", true}});
     EXPECT_EQ(error_of(check_health()),
-        "Cloud request failed: error sending request for url (" + cloud.url("api.health") + ")");
+        "Cloud request failed: error sending request for url (" + cloud.url("api.health")
+            + "): Empty reply from server");
 }
 
 TEST_F(Https, ABadCertificateIsRefusedBeforeAnythingIsSent)
@@ -88,6 +92,30 @@ TEST_F(Https, ABadCertificateIsRefusedBeforeAnythingIsSent)
     set_environment("SSL_CERT_FILE", std::nullopt);
     EXPECT_THAT(error_of(sign_in()), StartsWith("Cloud sign-in request failed: "));
     EXPECT_THAT(cloud.requests(), IsEmpty());
+}
+
+// Only the URL that the caller gave is named: a proxy's address may hold its password.
+TEST_F(Https, ASignInWithoutAnAnswerSaysWhy)
+{
+    const auto failed =
+        "Cloud sign-in request failed: error sending request for url (" + cloud.url("desktop.login") + "): ";
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { cloud.call("serveCertificate", "untrusted"); }, "SSL certificate problem: "},
+        {[&] { cloud.call("serveCertificate", "other-host"); }, "SSL: no alternative certificate subject name matches"},
+        {[&] { cloud.call("goDown"); }, "Failed to connect to 127.0.0.1 port "},
+        {[&] { set_environment("https_proxy", "gopher://ada:hunter2@127.0.0.1:1"); }, "Unsupported proxy scheme for"},
+        {[&] { set_environment("https_proxy", "http://ada:hunter2@127.0.0.1:99999"); }, "Unsupported proxy syntax in"},
+    };
+    std::set<std::string> causes;
+    for (const auto& [spoil, cause] : cases) {
+        spoil();
+        const auto text = error_of(sign_in());
+        EXPECT_THAT(text, StartsWith(failed + cause));
+        EXPECT_THAT(text, Not(HasSubstr("hunter2")));
+        causes.insert(text);
+        cloud.call("serveCertificate", "trusted");
+    }
+    EXPECT_EQ(causes.size(), std::size(cases));
 }
 
 TEST_F(Https, ARedirectNeverLeavesHttpsAndASecretNeverLeavesTheDomain)
@@ -108,17 +136,20 @@ TEST_F(Https, ARedirectNeverLeavesHttpsAndASecretNeverLeavesTheDomain)
     };
     set_environment("http_proxy", std::getenv("https_proxy"));
     cloud.fault("/end", {{"body", "arrived"}});
-    const auto expect = [&](const Result<CloudReply>& reply, bool follows) {
-        EXPECT_EQ(reply ? reply->text : reply.error().text, follows ? "arrived" : no_answer);
+    const auto leaves_https = no_answer + ": the redirect leaves HTTPS";
+    const auto leaves_domain = no_answer + ": the redirect would carry a password or a token off the official domain";
+    const auto expect = [&](const Result<CloudReply>& reply, bool follows, const std::string& refusal) {
+        EXPECT_EQ(reply ? reply->text : reply.error().text, follows ? "arrived" : refusal);
         EXPECT_EQ(cloud.requests().size(), follows ? 2 : 1);
         cloud.call("clearRequests");
     };
     for (const auto& [location, open_request_follows, secret_follows] : cases) {
         SCOPED_TRACE(location);
+        const auto& secret_refusal = open_request_follows ? leaves_domain : leaves_https;
         cloud.fault("/start", {{"redirect", location}});
-        expect(ask({}), open_request_follows);
-        expect(ask(bearer_header("token")), secret_follows);
-        expect(ask({}, R"({"password":"p"})"), secret_follows);
+        expect(ask({}), open_request_follows, leaves_https);
+        expect(ask(bearer_header("token")), secret_follows, secret_refusal);
+        expect(ask({}, R"({"password":"p"})"), secret_follows, secret_refusal);
     }
 }
 
@@ -135,7 +166,7 @@ TEST_F(Https, ARedirectKeepsTheBodyOnlyWhenItSaysSoAndALoopEnds)
 
     cloud.call("clearRequests");
     cloud.fault("/start", {{"redirect", "/start"}});
-    EXPECT_EQ(error_of(ask({})), no_answer);
+    EXPECT_EQ(error_of(ask({})), no_answer + ": more than 10 redirects");
     EXPECT_EQ(cloud.requests().size(), 11);
 }
 
@@ -160,11 +191,12 @@ TEST_F(Https, AnAnswerMayHave64MiBAndNoMore)
 TEST_F(Https, TheTimeLimitEndsAStalledExchange)
 {
     const ClientProfile impatient{std::chrono::milliseconds(300), "1", "test"};
+    const auto timed_out = no_answer + ": operation timed out";
     cloud.fault("/start", {{"stall", true}});
-    EXPECT_EQ(error_of(ask({}, {}, impatient)), no_answer);
+    EXPECT_EQ(error_of(ask({}, {}, impatient)), timed_out);
     cloud.fault("/start", {{"stall", 3}});
     // On a busy machine the time may be up before the head is in.
-    EXPECT_THAT(error_of(ask({}, {}, impatient)), testing::AnyOf("read: operation timed out", no_answer));
+    EXPECT_THAT(error_of(ask({}, {}, impatient)), testing::AnyOf("read: operation timed out", timed_out));
 }
 
 TEST_F(Https, ThePublicCatalogueIsHandedOnWholeAndAsksAsNobody)

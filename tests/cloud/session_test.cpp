@@ -183,6 +183,16 @@ TEST_F(Session, OnlyARefusalMakesAValidationForgetIt)
     EXPECT_EQ(get_cloud_auth_state(), std::nullopt);
 }
 
+// The page tells a validation that timed out from one that failed by these words.
+TEST_F(Session, AValidationWithoutAnAnswerSaysThatItTimedOut)
+{
+    must(sign_in());
+    cloud.fault("desktop.session", {{"stall", true}});
+    EXPECT_EQ(error_of(validate()),
+        "Cloud session validation failed: error sending request for url (" + cloud.url("desktop.session")
+            + "): operation timed out");
+}
+
 TEST_F(Session, ALateValidationNeitherRevivesNorDeletesASession)
 {
     const auto validate_across = [&](const auto& change) {
