@@ -113,9 +113,14 @@ std::string cloud_server_message(const json::Value& body, std::string_view fallb
 {
     for (const auto* holder : {&body, &body["error"], &body["data"]}) {
         if (const auto message = (*holder)["message"].as_string())
-            return std::string(*message);
+            return refusal_message(message, fallback);
     }
     return std::string(fallback);
+}
+
+std::string refusal_message(std::optional<std::string_view> message, std::string_view fallback)
+{
+    return std::string(message && !is_blank(*message) ? *message : fallback);
 }
 
 std::string refusal_excerpt(std::string_view text)

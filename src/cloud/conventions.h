@@ -50,8 +50,12 @@ struct ExchangeSteps {
 // One request with a client of its own, and its whole answer, whatever the status.
 Result<CloudReply> cloud_exchange(const ClientProfile& profile, HttpRequest request, const ExchangeSteps& steps);
 
-// The cloud's own words for a refusal: at "message", "error.message" or "data.message".
+// The cloud's own words for a refusal: at "message", "error.message" or "data.message". The first text found counts,
+// also a blank one, which then gives way to the fallback.
 std::string cloud_server_message(const json::Value& body, std::string_view fallback);
+
+// A refusal never reads as nothing: without words, or with blank ones, it is the fallback.
+std::string refusal_message(std::optional<std::string_view> message, std::string_view fallback);
 
 // For a refusal without such words, such as a gateway's error page: the start of its text, on one line.
 std::string refusal_excerpt(std::string_view text);

@@ -36,8 +36,8 @@ Result<PackageDownloadGrantPayload> grant_in(const CloudReply& reply)
     auto answer = TRY(
         json::parse<PackageDownloadGrantEnvelope>(reply.text).context("Secure download session response is invalid"));
     if (!answer.success) {
-        const auto message = answer.error["message"].as_string();
-        return fail("{}", message.value_or("The server rejected the secure download session."));
+        return fail("{}",
+            refusal_message(answer.error["message"].as_string(), "The server rejected the secure download session."));
     }
     if (!answer.download)
         return fail("The server returned no secure download grant.");

@@ -3,6 +3,8 @@
 #include "cloud/health.h"
 #include "cloud/public_catalogue.h"
 #include "common/text.h"
+#include "install/download_session.h"
+#include "update/discover.h"
 
 #include <functional>
 #include <set>
@@ -38,11 +40,48 @@ TEST(ServerMessage, IsTheFirstTextInItsThreePlaces)
     const std::pair<const char*, const char*> cases[] = {
         {R"({"message": 5, "error": {"message": "A"}, "data": {"message": "C"}})", "A"},
         {R"({"error": "B", "data": {"message": "C"}})", "C"},
-        {R"({"message": "", "error": {"message": "A"}})", ""},
+        {R"({"message": "", "error": {"message": "A"}})", "fallback"},
+        {R"({"error": {"message": " \n\t"}, "data": {"message": "C"}})", "fallback"},
+        {R"({"data": {"message": "\u3000"}})", "fallback"},
         {R"(["message"])", "fallback"},
     };
     for (const auto& [body, expected] : cases)
         EXPECT_EQ(cloud_server_message(parsed(body), "fallback"), expected) << body;
+}
+
+// Each command that hands the page the cloud's words has words of its own for when the cloud's are blank.
+TEST_F(CloudTest, ARefusalInBlankWordsIsToldInTheCommandsOwn)
+{
+    const auto refusal = [](int status, std::string_view message) {
+        return json::Object{{"status", status}, {"json", json::Object{{"success", false}, {"message", message}}}};
+    };
+    const auto download_refusal = [](std::string_view message) {
+        return json::Object{{"json", json::Object{{"success", false}, {"error", json::Object{{"message", message}}}}}};
+    };
+    const auto refused = [](const Result<CloudApiResponse>& response) { return must(response).error.value_or(""); };
+    const std::tuple<std::string, json::Object, std::function<std::string()>, std::string> cases[] = {
+        {"desktop.login", refusal(401, " "), [&] { return refused(sign_in()); }, "The sign-in details are not valid."},
+        {"desktop.session", refusal(200, ""),
+            [&] { return refused(validate_cloud_auth_state(cloud.url("desktop.session"))); },
+            "The saved session is invalid or has expired."},
+        {"api.createPackageDownload", download_refusal("\n"),
+            [&] {
+                return error_of(
+                    create_package_download_session(cloud.url("api.createPackageDownload"), "zenlo", 3, "zenlo-r3"));
+            },
+            "The server rejected the secure download session."},
+        {"api.publicPlatformReleaseCatalog", refusal(503, "\t"), [] { return error_of(discover_platform_update()); },
+            "HTTP 503: The update service rejected the request."},
+        {"api.publicPlatformReleaseCatalog", refusal(200, "\u3000"),
+            [] { return error_of(discover_platform_update()); },
+            "The public Platform release catalog rejected the request."},
+    };
+    for (const auto& [route, fault, command, expected] : cases) {
+        must(sign_in());
+        cloud.fault(route, fault);
+        EXPECT_EQ(command(), expected) << route;
+        cloud.call("clearFaults");
+    }
 }
 
 class Https : public CloudTest {
