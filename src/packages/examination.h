@@ -17,6 +17,7 @@ enum class PayloadCheck {
 struct Examination {
     ZipReader archive;
     PayloadCheck payload_check = PayloadCheck::Stream;
+    std::string_view contract_step; // Names a product.json that does not read.
 
     ProtectedPackageInspection report;
     std::optional<Envelope> envelope; // Of the current generation.

@@ -72,7 +72,8 @@ Result<> check_native_module(Examination& package, const ProtectedNativeModuleCo
 Result<> examine_first_generation(Examination& package)
 {
     const auto contract_text = TRY(package.read_document("product.json"));
-    const auto contract = TRY(json::parse<ProtectedProductContract>(contract_text).context("product.json is invalid"));
+    const auto contract =
+        TRY(json::parse<ProtectedProductContract>(contract_text).context("{}", package.contract_step));
     describe(package.report, contract);
     package.check_identity();
     check_terms(package, contract);

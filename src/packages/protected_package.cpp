@@ -59,15 +59,15 @@ Result<ProtectedPackage> ProtectedPackage::open(const Path& path, PayloadCheck c
     if (!is_file(path))
         return fail("The protected product package does not exist.");
     TRY(File::open(path).context("{}", steps.file));
-    return open(TRY(ZipReader::open(path).context("{}", steps.archive)), check);
+    return open(TRY(ZipReader::open(path).context("{}", steps.archive)), check, steps);
 }
 
-Result<ProtectedPackage> ProtectedPackage::open(ZipReader archive, PayloadCheck check)
+Result<ProtectedPackage> ProtectedPackage::open(ZipReader archive, PayloadCheck check, const OpeningSteps& steps)
 {
     if (archive.entries().empty() || archive.entries().size() > MAX_ENTRIES)
         return fail("The protected product package contains an invalid number of files.");
 
-    ProtectedPackage package({.archive = std::move(archive), .payload_check = check});
+    ProtectedPackage package({.archive = std::move(archive), .payload_check = check, .contract_step = steps.contract});
     auto& examined = package.examined_;
     examined.check_entries();
     if (package.needs_content_key()) {

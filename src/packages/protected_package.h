@@ -8,6 +8,7 @@ namespace velmora {
 struct OpeningSteps {
     std::string_view file = "Cannot open protected product package";
     std::string_view archive = "The protected product package is not a valid ZIP archive";
+    std::string_view contract = "product.json does not match the protected package contract"; // First generation.
 };
 
 // A package of either generation, open and inspected. docs/packages.md describes the bytes.
@@ -15,7 +16,7 @@ class ProtectedPackage {
 public:
     // A package that fails a check still opens: see inspection() and require_accepted().
     static Result<ProtectedPackage> open(const Path& path, PayloadCheck check, const OpeningSteps& steps = {});
-    static Result<ProtectedPackage> open(ZipReader archive, PayloadCheck check);
+    static Result<ProtectedPackage> open(ZipReader archive, PayloadCheck check, const OpeningSteps& steps = {});
 
     const ProtectedPackageInspection& inspection() const { return examined_.report; }
     // "Protected package was rejected: <reasons>"

@@ -57,7 +57,11 @@ Result<ProtectedLaunchResult> return_to(host::Window& window, const ProductPacka
 Result<ProtectedPackage> open_installed_package(const ProductPackageRecord& record)
 {
     auto package = TRY(ProtectedPackage::open(installed_package_path(record), PayloadCheck::Keep,
-        {.file = "Cannot open installed protected package", .archive = "Installed protected package is invalid"}));
+        {
+            .file = "Cannot open installed protected package",
+            .archive = "Installed protected package is invalid",
+            .contract = "Installed product contract is invalid",
+        }));
     TRY(package.require_accepted());
     if (!product_ids_match(package.inspection().product_id, record.id))
         return fail("Decrypted Product ID does not match the requested product.");

@@ -200,6 +200,8 @@ TEST_F(Packages, TheContractCoversTheFirstGeneration)
         {flipping(good, "modules/engine.sig"), "Native module signature verification failed."},
         {without(good, "package.sig"), "Cannot inspect protected package entry package.sig"},
         {without(good, "product.json"), "Cannot inspect protected package entry product.json"},
+        {signed_with("productName", nullptr),
+            "product.json does not match the protected package contract: invalid type: null, expected a string at "},
         {signed_with("schemaVersion", 2), "The package schema version"},
         {signed_with("runtimeApiVersion", 2), "The protected runtime API version"},
         {signed_with("encryption", "AES-128-GCM", "payload"), "The payload cipher"},

@@ -76,6 +76,9 @@ TEST_F(Launch, ThatFailsLeavesNothingAndNeverReadsAsALostSignIn)
     };
     const std::pair<std::vector<RawEntry>, std::string> cases[] = {
         {notes({.foreign_signer = true}), "Protected package was rejected: "},
+        {first_generation_package(
+             {.product_id = "notes", .edit = [](json::Object& contract) { contract["version"] = 1; }}),
+            "Protected package was rejected: Installed product contract is invalid: invalid type: integer `1`"},
         {current_package({.product_id = "other"}), "Decrypted Product ID does not match the requested product."},
         {notes({.files = {{"main.html", ""}}}), "Decrypted runtime does not contain an HTML entry point."},
         {notes({.files = {{"index.html", ""}, {"../Session/401.token", ""}}}), "Unsafe product package path"},
