@@ -10,6 +10,9 @@ namespace velmora::os {
 // A variable that is set to the empty text counts as unset.
 std::optional<std::string> environment_variable(const char* name);
 
+// HOME, else the user's entry in the password database. The folders below lie in it unless a variable says otherwise.
+Result<Path> home_folder();
+
 // Holds the workspace.
 Path program_data_folder();
 

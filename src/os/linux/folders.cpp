@@ -11,20 +11,6 @@
 namespace velmora::os {
 namespace {
 
-Result<Path> home_folder()
-{
-    if (const auto home = environment_variable("HOME"))
-        return Path(*home);
-
-    passwd entry{};
-    passwd* found = nullptr;
-    std::array<char, 4096> texts{};
-    getpwuid_r(getuid(), &entry, texts.data(), texts.size(), &found);
-    if (!found)
-        return fail("unknown path");
-    return Path(found->pw_dir);
-}
-
 // The XDG rules ignore a relative path.
 Result<Path> base_folder(const char* variable, std::string_view below_home)
 {
@@ -74,6 +60,20 @@ std::optional<std::string> environment_variable(const char* name)
     if (!value || *value == '\0')
         return std::nullopt;
     return value;
+}
+
+Result<Path> home_folder()
+{
+    if (const auto home = environment_variable("HOME"))
+        return Path(*home);
+
+    passwd entry{};
+    passwd* found = nullptr;
+    std::array<char, 4096> texts{};
+    getpwuid_r(getuid(), &entry, texts.data(), texts.size(), &found);
+    if (!found)
+        return fail("unknown path");
+    return Path(found->pw_dir);
 }
 
 Path program_data_folder()
