@@ -2,6 +2,7 @@
 
 #include "common/release.h"
 #include "common/text.h"
+#include "diagnostics/path_mask.h"
 #include "json/redaction.h"
 #include "os/folders.h"
 
@@ -88,7 +89,7 @@ Object platform(const DiagnosticSnapshot& snapshot)
     return {
         {"currentExecutable", snapshot.for_administrator() && executable ? path_text(*executable) : json::Value()},
         {"debugBuild", false},
-        {"programDataPath", snapshot.for_administrator() ? snapshot.workspace.base_path : "[LOCAL PLATFORM DATA]"},
+        {"programDataPath", snapshot.for_administrator() ? snapshot.workspace.base_path : WORKSPACE_PLACEHOLDER},
         {"programDataReady", snapshot.workspace.ready},
     };
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/file.h"
+#include "json/value.h"
+
+namespace velmora {
+
+inline constexpr std::string_view WORKSPACE_PLACEHOLDER = "[LOCAL PLATFORM DATA]";
+
+// A client's export goes to Support, who need to learn neither the customer's login name nor where the workspace
+// lies: the workspace becomes WORKSPACE_PLACEHOLDER and the home folder "~" in every text. A folder counts only as a
+// whole name, so /home/ann leaves /home/anna alone, and the longer folder goes first. "/" and a relative or empty
+// folder are no folder to mask. Without folders the mask changes nothing.
+class LocalPathMask {
+public:
+    LocalPathMask() = default;
+    LocalPathMask(const Path& workspace, const Path& home);
+
+    std::string text(std::string_view original) const;
+    // Keys too: a parsed log may name things by their paths.
+    json::Value document(const json::Value& original) const;
+
+private:
+    struct Folder {
+        std::string path;
+        std::string_view placeholder;
+    };
+
+    const Folder* folder_at(std::string_view text, size_t at) const;
+
+    std::vector<Folder> folders_;
+};
+
+} // namespace velmora

@@ -1,0 +1,66 @@
+#include "diagnostics/path_mask.h"
+
+#include "support/results.h"
+
+namespace velmora {
+namespace {
+
+struct MaskCase {
+    std::string_view workspace;
+    std::string_view home;
+    std::string_view text;
+    std::string_view masked;
+};
+
+void expect_masks(std::initializer_list<MaskCase> cases)
+{
+    for (const auto& [workspace, home, text, masked] : cases)
+        EXPECT_EQ(LocalPathMask(workspace, home).text(text), masked) << workspace << " " << home << ": " << text;
+}
+
+constexpr std::string_view WORKSPACE = "/home/ann/.local/share/Velmora";
+constexpr std::string_view HOME = "/home/ann";
+
+TEST(PathMask, TakesOnlyAWholeFolder)
+{
+    expect_masks({
+        {WORKSPACE, HOME, "", ""},
+        {WORKSPACE, HOME, "/home/ann", "~"},
+        {WORKSPACE, HOME, "at /home/ann/Downloads/a.zip.", "at ~/Downloads/a.zip."},
+        {WORKSPACE, HOME, R"({"path":"/home/ann","to":'/home/ann/x'}:/home/ann;(/home/ann))",
+            R"({"path":"~","to":'~/x'}:~;(~))"},
+        {WORKSPACE, HOME, "/home/anna /home/ann.old /home/ann-2 /home/ann_b /home/anné",
+            "/home/anna /home/ann.old /home/ann-2 /home/ann_b /home/anné"},
+        {WORKSPACE, HOME, "/srv/home/ann/x backup/home/ann /home/ann/home/ann",
+            "/srv/home/ann/x backup/home/ann ~/home/ann"},
+        {WORKSPACE, HOME, "file:///home/ann/x //home/ann", "file://~/x /~"},
+    });
+}
+
+TEST(PathMask, TakesTheLongerFolderFirst)
+{
+    expect_masks({
+        {WORKSPACE, HOME, "/home/ann/.local/share/Velmora/Logs/a.log", "[LOCAL PLATFORM DATA]/Logs/a.log"},
+        {WORKSPACE, HOME, "/home/ann/.local/share/Velmora", "[LOCAL PLATFORM DATA]"},
+        {WORKSPACE, HOME, "/home/ann/.local/share/Velmora-old/a", "~/.local/share/Velmora-old/a"},
+        {"/srv/Velmora", "/srv/Velmora/home", "/srv/Velmora/home/a /srv/Velmora/a", "~/a [LOCAL PLATFORM DATA]/a"},
+        {"/home/ann/.local/share/Velmora/", "/home/ann//", "/home/ann/.local/share/Velmora/a /home/ann/a",
+            "[LOCAL PLATFORM DATA]/a ~/a"},
+    });
+}
+
+TEST(PathMask, LeavesWhatNamesNoFolder)
+{
+    expect_masks({
+        {"/var/lib/Velmora", "/", "/var/lib/Velmora/Logs /home/ann /", "[LOCAL PLATFORM DATA]/Logs /home/ann /"},
+        {"/var/lib/Velmora", "", "/var/lib/Velmora /home/ann", "[LOCAL PLATFORM DATA] /home/ann"},
+        {"", "ann", "ann/x /ann", "ann/x /ann"},
+    });
+    const json::Value document = json::Object{{"/home/ann/a", json::Array{"/home/ann", 7, nullptr}}};
+    EXPECT_EQ(LocalPathMask().document(document), document);
+    EXPECT_EQ(LocalPathMask().text("/home/ann"), "/home/ann");
+    EXPECT_EQ(LocalPathMask(WORKSPACE, HOME).document(document), (json::Object{{"~/a", json::Array{"~", 7, nullptr}}}));
+}
+
+} // namespace
+} // namespace velmora
