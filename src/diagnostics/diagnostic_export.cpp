@@ -5,6 +5,7 @@
 #include "common/release.h"
 #include "common/text.h"
 #include "diagnostics/checks.h"
+#include "diagnostics/path_mask.h"
 #include "diagnostics/pipeline_checks.h"
 #include "diagnostics/report_document.h"
 #include "embedded/export-readme.txt.h"
@@ -84,14 +85,24 @@ std::string readme_for(const DiagnosticReport& report)
     return replace_all(text, "\n", "\r\n");
 }
 
+LocalPathMask path_mask_for(const DiagnosticSnapshot& snapshot)
+{
+    if (snapshot.for_administrator())
+        return {};
+    return {snapshot.root, os::home_folder().value_or("")};
+}
+
 Result<> write_zip(const Path& path, const DiagnosticReport& report, const DiagnosticSnapshot& snapshot)
 {
+    const auto mask = path_mask_for(snapshot);
     const auto members = std::to_array<ZipMember>({
-        {"diagnostic-report.json", json::pretty(diagnostic_report_document(report, snapshot))},
-        {"README.txt", readme_for(report)},
+        {"diagnostic-report.json", json::pretty(mask.document(diagnostic_report_document(report, snapshot)))},
+        {"README.txt", mask.text(readme_for(report))},
     });
     const auto zip = TRY(make_zip(members).context("Cannot finalize protected pipeline diagnostic ZIP"));
-    return replace_file(path, zip).context("Cannot create protected pipeline diagnostic ZIP in Windows Downloads");
+    // It tells of the customer's computer, so it is as private as its entries say they are.
+    return replace_file(path, zip, {.access = os::Access::OwnerOnly})
+        .context("Cannot create protected pipeline diagnostic ZIP in Windows Downloads");
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 
 namespace velmora {
 
-Diagnostics::Diagnostics()
-    : root(programdata_root())
+Diagnostics::Diagnostics(Workspace workspace)
+    : root(workspace_root(workspace))
 {
     set_environment("ProgramFiles", must(os::current_executable()).parent_path());
     initialize_programdata();
@@ -27,6 +27,13 @@ Diagnostics::Diagnostics()
         .access_token = "the-session-credential"});
     register_products({installed_product("zenlo")});
     put_file(logs / "installed-runtime-integrity-latest.json", R"({"accepted": true})");
+}
+
+Path Diagnostics::workspace_root(Workspace workspace)
+{
+    if (workspace == Workspace::InDataFolder)
+        set_environment("PROGRAMDATA", std::nullopt);
+    return programdata_root();
 }
 
 ProductPackageRecord Diagnostics::installed_product(const std::string& id)

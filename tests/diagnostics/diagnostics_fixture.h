@@ -9,7 +9,10 @@ namespace velmora {
 // A computer with nothing wrong: an installed Platform, a signed-in customer and one verified product.
 class Diagnostics : public Sandbox {
 protected:
-    Diagnostics();
+    enum class Workspace { InProgramData, InDataFolder };
+
+    // In the data folder when there is no PROGRAMDATA, as on most desktops.
+    explicit Diagnostics(Workspace workspace = Workspace::InProgramData);
 
     static ProductPackageRecord installed_product(const std::string& id);
     static void register_products(const std::vector<ProductPackageRecord>& products);
@@ -17,6 +20,9 @@ protected:
     const Path root;
     const Path logs = root / "Logs";
     const Path downloads = home() / "Downloads";
+
+private:
+    Path workspace_root(Workspace workspace);
 };
 
 // "<id>: <status>" of each row that has not passed.

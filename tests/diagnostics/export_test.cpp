@@ -1,3 +1,4 @@
+#include "archive/zip_reader.h"
 #include "cloud/session.h"
 #include "common/clock.h"
 #include "common/text.h"
@@ -10,7 +11,9 @@
 namespace velmora {
 namespace {
 
+using testing::AllOf;
 using testing::ContainsRegex;
+using testing::Optional;
 using Export = Diagnostics;
 
 // Another program reads the ZIP, as Support's would.
@@ -115,6 +118,63 @@ TEST_F(Export, PlantedSecretsLeaveAValidReportWithoutThem)
     EXPECT_EQ(document["checks"][5]["reason"], R"(session_token="[REDACTED]")");
 }
 
+// As on most desktops: no PROGRAMDATA, so the workspace and every path in its logs lie in the home folder.
+class ExportFromHome : public Diagnostics {
+protected:
+    ExportFromHome()
+        : Diagnostics(Workspace::InDataFolder)
+    {
+    }
+
+    struct Zip {
+        unsigned mode;
+        std::map<std::string, std::string> entries; // Each name with its text.
+    };
+
+    static Zip exported_zip(std::string_view audience)
+    {
+        const Path path = must(run_protected_pipeline_diagnostics(audience)).downloads_zip_path;
+        auto archive = must(ZipReader::open(path));
+        Zip zip{.mode = mode_of(path), .entries = {}};
+        for (const auto& entry : archive.entries())
+            zip.entries[entry.name] = must(archive.read(entry));
+        return zip;
+    }
+};
+
+TEST_F(ExportFromHome, OnlyTheAdministratorsZipNamesTheHomeFolder)
+{
+    ASSERT_EQ(root, home() / ".local/share/Velmora");
+    const auto home_path = path_text(home());
+    const auto in_home = path_text(home() / "Downloads/zenlo.qzpkg");
+    put_file(logs / "installation.log", "[unix:1] Package saved to " + in_home + "\n");
+    put_file(logs / "protected-runtime-audit.jsonl",
+        json::compact(json::Object{{"detail", "refused " + path_text(logs / "a.json")}, {"path", in_home}}) + "\n");
+    put_file(logs / "installed-runtime-integrity-latest.json",
+        json::compact(json::Object{{"accepted", true}, {in_home, "checked"}}));
+
+    const auto administrator = exported_zip("admin");
+    EXPECT_EQ(administrator.mode, 0600);
+    EXPECT_TRUE(administrator.entries.at("diagnostic-report.json").contains("saved to " + in_home));
+
+    // The administrator's export has left its path in the installation log by now.
+    const auto client = exported_zip("client");
+    EXPECT_EQ(client.mode, 0600);
+    ASSERT_EQ(client.entries.size(), 2);
+    for (const auto& [name, text] : client.entries)
+        EXPECT_FALSE(text.contains(home_path)) << name;
+    const auto document = must(json::parse(client.entries.at("diagnostic-report.json")));
+    EXPECT_EQ(document["files"]["installationLog"]["path"], "[LOCAL PLATFORM DATA]/Logs/installation.log");
+    EXPECT_THAT(document["files"]["installationLog"]["content"].as_string(),
+        Optional(AllOf(HasSubstr("saved to ~/Downloads/zenlo.qzpkg"), HasSubstr("export: ~/Downloads/Dalvory"))));
+    EXPECT_EQ(document["files"]["runtimeAudit"]["content"],
+        R"({"detail":"refused [LOCAL PLATFORM DATA]/Logs/a.json","path":"~/Downloads/zenlo.qzpkg"})"
+        "\n");
+    EXPECT_EQ(document["latestIntegrity"], (json::Object{{"accepted", true}, {"~/Downloads/zenlo.qzpkg", "checked"}}));
+    EXPECT_EQ(document["checks"][9]["id"], "audit-logs");
+    EXPECT_EQ(document["checks"][9]["detail"], "[LOCAL PLATFORM DATA]/Logs");
+}
+
 TEST_F(Export, EachExtractStopsAtItsLimit)
 {
     const std::string document_limit(131072, 'd');
@@ -133,7 +193,7 @@ TEST_F(Export, EachExtractStopsAtItsLimit)
     EXPECT_TRUE(holds("runtimeCacheLifecycle", almost_log_limit + "\ufffd", true));
     EXPECT_TRUE(document["latestProtectedInstallation"] == document["files"]["protectedInstallation"]);
     EXPECT_EQ(document["files"]["runtimeAudit"],
-        (json::Object{{"path", path_text(logs / "protected-runtime-audit.jsonl")}, {"present", false}}));
+        (json::Object{{"path", "[LOCAL PLATFORM DATA]/Logs/protected-runtime-audit.jsonl"}, {"present", false}}));
 }
 
 TEST_F(Export, NeverReplacesAnEarlierExport)

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { openRoute, passWelcome, signIn } from './support/customer.js';
@@ -90,6 +90,10 @@ test('the exported ZIP opens, and holds none of the secrets that were planted in
   for (const secret of [password, accessToken, downloadToken, privateKey, app.cloud.account.email]) {
     assert.ok(!unzip('-p', zip).includes(secret), secret);
   }
+  // The customer's export names neither the home folder nor the workspace, and is theirs alone.
+  assert.ok(!unzip('-p', zip).includes(app.desktop.home));
+  assert.equal(report.files.runtimeAudit.path, '[LOCAL PLATFORM DATA]/Logs/protected-runtime-audit.jsonl');
+  assert.equal(statSync(zip).mode & 0o777, 0o600);
 
   await app.invoke('open_diagnostic_zip', { path: zip });
   await eventually(() => assert.deepEqual(app.desktop.opened(), [zip]));
