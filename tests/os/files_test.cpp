@@ -1,12 +1,14 @@
 #include "os/files.h"
 
 #include "os/folders.h"
+#include "os/mapped_file.h"
 #include "support/sandbox.h"
 
 namespace velmora::os {
 namespace {
 
 using Folders = Sandbox;
+using MappedFiles = Sandbox;
 
 TEST_F(Folders, FollowTheUsersSettings)
 {
@@ -33,6 +35,24 @@ TEST_F(Folders, APrivateOneIsClosedToOthersAndIsNoLink)
     for (const auto* name : {"open", "new/inner"}) {
         must(make_private_folder(home() / name));
         EXPECT_EQ(mode_of(home() / name), 0700) << name;
+    }
+}
+
+TEST_F(MappedFiles, ShowOnlyTheRegularFileOfTheName)
+{
+    put_file(home() / "installer", "bytes");
+    put_file(home() / "empty", "");
+    std::filesystem::create_symlink(home() / "installer", home() / "link");
+    const std::pair<const char*, const char*> cases[] = {
+        {"installer", "bytes"},
+        {"empty", ""},
+        {"link", "Too many levels of symbolic links (os error 40)"},
+        {".", "Invalid argument (os error 22)"},
+        {"missing", "No such file or directory (os error 2)"},
+    };
+    for (const auto& [name, bytes_or_error] : cases) {
+        const auto mapped = MappedFile::open(home() / name);
+        EXPECT_EQ(mapped ? std::string(text_of(mapped->bytes())) : mapped.error().text, bytes_or_error) << name;
     }
 }
 

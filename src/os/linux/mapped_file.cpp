@@ -1,0 +1,36 @@
+#include "os/mapped_file.h"
+
+#include "os/linux/descriptor.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+namespace velmora::os {
+
+Result<MappedFile> MappedFile::open(const Path& path)
+{
+    // The system would stop at the NUL and map another file than the one named.
+    if (path.native().contains('\0'))
+        return os_error(EINVAL);
+    const auto file = TRY(Descriptor::from(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)));
+    struct stat status{};
+    TRY(checked(fstat(file.get(), &status)));
+    if (!S_ISREG(status.st_mode))
+        return os_error(EINVAL);
+
+    const auto size = static_cast<size_t>(status.st_size);
+    if (size == 0)
+        return MappedFile({nullptr, Unmap{}});
+    void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (address == MAP_FAILED)
+        return os_error();
+    return MappedFile({static_cast<const uint8_t*>(address), Unmap{size}});
+}
+
+void MappedFile::Unmap::operator()(const uint8_t* address) const
+{
+    munmap(const_cast<uint8_t*>(address), size);
+}
+
+} // namespace velmora::os
