@@ -1,6 +1,7 @@
 #include "update/handoff.h"
 
 #include "common/clock.h"
+#include "common/package_path.h"
 #include "common/scope_exit.h"
 #include "common/text.h"
 #include "crypto/sha256.h"
@@ -20,13 +21,20 @@ namespace {
 
 using Record = UpdateAuthority::Record;
 
+constexpr std::string_view NOT_STAGED = "The staged installer is not a file in the Platform update staging folder.";
+
+// The installer may run as administrator, so it runs only from the private folder, where nobody else can swap it
+// between the check and the run: under the name that the download gave it, never through a link.
 Result<Path> staged_installer(const Record& record)
 {
     if (record.state != STATE_READY || !record.sha256_verified || !record.signature_verified)
         return fail("The Platform update must be downloaded and fully verified before installation.");
     if (!is_newer_than_running_platform(record.latest_version))
         return fail("The staged installer is not newer than the running Platform.");
-    Path installer = trim(record.staged_path);
+    const auto name = validate_package_filename(record.installer_filename);
+    auto installer = platform_update_staging_path() / name.value_or("");
+    if (!name || Path(trim(record.staged_path)) != installer)
+        return fail(NOT_STAGED);
     if (!is_file(installer))
         return fail("The verified Platform installer is no longer available.");
     return installer;
@@ -37,6 +45,8 @@ Result<> verify_again(const Path& installer, const Record& record)
     // First close the folder, which may have been opened since the download: what is checked now is what will run.
     TRY(os::make_private_folder(platform_update_staging_path())
             .context("Cannot create Platform update staging directory"));
+    if (!is_real_file(installer))
+        return fail(NOT_STAGED);
     if (TRY(sha256_file_hex(installer)) != ascii_lower(record.installer_sha256))
         return fail("The staged installer changed after download. SHA-256 verification failed.");
     const auto content = TRY(read_file(installer).context("Cannot read the verified Platform installer"));

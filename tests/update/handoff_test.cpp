@@ -83,6 +83,46 @@ TEST_F(Handoff, RunsNothingThatItCannotProveAgain)
     EXPECT_EQ(app.exit_status(), std::nullopt);
 }
 
+TEST_F(Handoff, RunsOnlyTheInstallerInItsPrivateFolder)
+{
+    constexpr auto NOT_STAGED = "The staged installer is not a file in the Platform update staging folder.";
+    // Each leads to a verified copy where others may be able to swap it.
+    const auto copy = home() / "setup.exe";
+    const auto folder = installer.parent_path();
+    const std::tuple<const char*, std::function<void(UpdateRecord&)>, const char*> cases[] = {
+        {"elsewhere", [&](auto& record) { record.staged_path = copy.string(); }, NOT_STAGED},
+        {"out by ..",
+            [&](auto& record) {
+                must(copy_over(installer, folder.parent_path() / "setup.exe"));
+                record.staged_path = (folder / ".." / "setup.exe").string();
+            },
+            NOT_STAGED},
+        {"through a link",
+            [&](auto&) {
+                must(remove_if_present(installer));
+                fs::create_symlink(copy, installer);
+            },
+            NOT_STAGED},
+        {"through a linked folder",
+            [&](auto&) {
+                must(rename_path(folder, home() / "staging"));
+                fs::create_directory_symlink(home() / "staging", folder);
+            },
+            "Cannot create Platform update staging directory: "},
+    };
+    for (const auto& [where, tamper, error] : cases) {
+        SCOPED_TRACE(where);
+        stage();
+        must(copy_over(installer, copy));
+        edit_record(tamper);
+        EXPECT_THAT(error_of(install_platform_update(app)), StartsWith(error));
+        must(remove_tree(folder));
+    }
+    EXPECT_FALSE(path_exists(script) || path_exists(plan_path()) || path_exists(platform_rollback_path()));
+    EXPECT_FALSE(path_exists(home() / "started"));
+    EXPECT_EQ(app.exit_status(), std::nullopt);
+}
+
 TEST_F(Handoff, IsWithdrawnWhenTheScriptCannotBeWrittenOrStarted)
 {
     const auto expect_withdrawn = [&](std::string_view error) {
