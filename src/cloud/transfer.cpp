@@ -98,7 +98,8 @@ Result<> Transfer::store(File& file, ByteView chunk)
 {
     TRY(worded(file.write(chunk), plan_.texts.cannot_write));
     progress_.bytes += chunk.size();
-    if (plan_.expected_size != 0 && progress_.bytes > plan_.expected_size)
+    const auto limit = plan_.expected_size != 0 ? plan_.expected_size : plan_.size_limit;
+    if (limit != 0 && progress_.bytes > limit)
         return worded(plan_.texts.too_large);
     return {};
 }

@@ -25,8 +25,9 @@ struct TransferTexts {
 struct TransferPlan {
     ClientProfile profile;
     TransferTexts texts;
-    uint64_t expected_size = 0; // 0 accepts any size.
+    uint64_t expected_size = 0; // 0 accepts any size up to the limit.
     bool hash = false;          // Computes sha256() on the way.
+    uint64_t size_limit = 0;    // The most taken without an expected size; 0 takes whatever comes.
 };
 
 struct TransferProgress {

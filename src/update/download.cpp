@@ -1,5 +1,6 @@
 #include "update/download.h"
 
+#include "archive/unpack.h"
 #include "cloud/conventions.h"
 #include "cloud/transfer.h"
 #include "common/clock.h"
@@ -70,11 +71,16 @@ void record_start(UpdateAuthority authority)
 // One attempt, from the request to the report.
 class InstallerDownload {
 public:
-    InstallerDownload(host::App& app, const DownloadJob& job, const Order& order)
+    InstallerDownload(host::App& app, const DownloadJob& job, const Order& order, uint64_t size_limit)
         : app_(app)
         , job_(job)
         , order_(order)
-        , transfer_(job, {INSTALLER_CLIENT, TEXTS, order.record.installer_size, /*hash=*/true})
+        , transfer_(job,
+              {.profile = INSTALLER_CLIENT,
+                  .texts = TEXTS,
+                  .expected_size = order.record.installer_size,
+                  .hash = true,
+                  .size_limit = size_limit})
     {
     }
 
@@ -210,6 +216,12 @@ private:
 
 Result<PlatformUpdateDownloadResult> download_platform_update(host::App& app, const std::string& job_id)
 {
+    return download_platform_update_up_to(app, job_id, MAX_UNPACKED_BYTES);
+}
+
+Result<PlatformUpdateDownloadResult> download_platform_update_up_to(
+    host::App& app, const std::string& job_id, uint64_t size_limit)
+{
     if (is_blank(job_id))
         return fail(JOB_ID_REQUIRED);
     auto authority = TRY(load_platform_update_authority());
@@ -220,7 +232,7 @@ Result<PlatformUpdateDownloadResult> download_platform_update(host::App& app, co
 
     const RunningDownload running;
     record_start(std::move(authority));
-    return InstallerDownload(app, job, order).run();
+    return InstallerDownload(app, job, order, size_limit).run();
 }
 
 Result<bool> cancel_platform_update_download(std::string_view job_id)

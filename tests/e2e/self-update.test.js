@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { eventually, startApp, until } from './support/harness.js';
@@ -9,17 +9,21 @@ const PANEL = '#platform-update-authority';
 const MESSAGE = `${PANEL} .package-message`;
 const PROGRESS = `${PANEL} [data-platform-update-progress-label]`;
 const MIB = 2 ** 20;
+const GIB = 2 ** 30;
 
 const button = (action) => `${PANEL} [data-platform-update-action="${action}"]`;
 const stateFile = (app, name) => join(app.desktop.workspace, 'Platform', name);
 const readState = (app, name) => JSON.parse(readFileSync(stateFile(app, name), 'utf8'));
 const isEnabled = (app, selector) => app.evaluate((s) => !document.querySelector(s).disabled, selector);
 
-/** An installed copy on its settings page, which offers version 3.0.0: an installer of 4 MiB that runs this script. */
-async function startWithUpdate(t, { script = '', route = 'settings', ...options } = {}) {
+/**
+ * An installed copy on its settings page, which offers version 3.0.0: an installer of 4 MiB that runs this script.
+ * `entry` changes what the catalogue says of it.
+ */
+async function startWithUpdate(t, { script = '', route = 'settings', entry, ...options } = {}) {
   const app = await startApp(t, { cloud: { samples: false }, installed: true, ...options });
   const content = `#!/bin/sh\necho "$PPID $*" >"$HOME/installer-ran"\n${script}\nexit\n`;
-  app.cloud.publishInstaller({ version: '3.0.0', content, fillerBytes: 4 * MIB - content.length });
+  app.cloud.publishInstaller({ version: '3.0.0', content, fillerBytes: 4 * MIB - content.length, entry });
   await app.click('#welcome-continue');
   await app.resize(1300, 900);
   await app.click(`.nav-item[data-route="${route}"]`);
@@ -113,6 +117,26 @@ test('a failed check or download is shown, never taken for success', async (t) =
   await app.click(button('discover'));
   await app.answerDialog();
   await app.waitForText(`${MESSAGE}.error`, 'Platform update manifest is not valid JSON');
+});
+
+test('an installer of unstated size that never ends is given up at 2 GiB and may be tried again', async (t) => {
+  const app = await startWithUpdate(t, { entry: { installerSize: 0 } });
+  app.cloud.fault('installer', { overrun: 'endless' });
+  await app.click(button('download'));
+  assert.equal(await app.answerDialog(), 'Platform update exceeded the authorized size.');
+  await app.waitForText(`${MESSAGE}.error`, 'exceeded the authorized size.');
+
+  const { status, bytesWritten } = readState(app, 'platform-download-report.json');
+  assert.equal(status, 'FAILED');
+  assert.ok(bytesWritten > 2 * GIB && bytesWritten < 2 * GIB + 64 * MIB, `${bytesWritten} bytes`);
+  const { state, lastError } = readState(app, 'platform-update.json');
+  assert.notEqual(state, 'downloading');
+  assert.equal(lastError, 'Platform update exceeded the authorized size.');
+  assert.deepEqual(readdirSync(stateFile(app, 'UpdateStaging')), []);
+
+  app.cloud.clearFaults();
+  await app.click(button('download'));
+  await app.waitForText(MESSAGE, 'The update is downloaded and verified.');
 });
 
 test('an administrator cancels a download and changes the channel from the keyboard', async (t) => {

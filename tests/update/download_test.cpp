@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "crypto/sha256.h"
+#include "records/download.h"
 #include "update/channel.h"
 #include "update/discover.h"
 #include "update/signature.h"
@@ -122,6 +123,43 @@ TEST_F(Download, StagesNothingThatItCannotProve)
 
     cloud.call("clearFaults");
     EXPECT_EQ(must(download_platform_update(app, "retry")).status.last_error, "");
+}
+
+TEST_F(Download, TakesNoMoreThanTheLimitOfAnInstallerOfUnstatedSize)
+{
+    constexpr auto TOO_LARGE = "Platform update exceeded the authorized size.";
+    const auto size = INSTALLER_TEXT.size();
+    const struct {
+        uint64_t stated_size;
+        Object fault;
+        uint64_t limit;
+        const char* error;
+    } cases[] = {
+        {0, {{"overrun", "endless"}}, MIB, TOO_LARGE},
+        {0, {}, size, "(no error)"},
+        {0, {{"overrun", 1}}, size, TOO_LARGE},
+        // What the catalogue states stays the limit.
+        {size, {}, 1, "(no error)"},
+    };
+    // Should the limit not hold, the endless answer ends here rather than on a full disk.
+    app.on_event = [](auto, const std::string& payload) {
+        if (must(json::parse<DownloadProgressEvent>(payload)).downloaded_bytes > 64 * MIB)
+            must(cancel_platform_update_download("job"));
+    };
+    for (const auto& [stated_size, fault, limit, error] : cases) {
+        SCOPED_TRACE(fmt::format("{} bytes stated, {} allowed", stated_size, limit));
+        publish_and_discover({{"entry", Object{{"installerSize", stated_size}}}});
+        cloud.fault("installer", fault);
+
+        EXPECT_EQ(error_of(download_platform_update_up_to(app, "job", limit)), error);
+        EXPECT_NE(stored_record().state, "downloading");
+        EXPECT_EQ(report()["error"], stored_record().last_error);
+        if (error != std::string_view(TOO_LARGE))
+            continue;
+        EXPECT_THAT(staged_files(), IsEmpty());
+        EXPECT_EQ(stored_record().state, "error");
+        EXPECT_GT(report()["bytesWritten"].as_u64().value_or(0), limit);
+    }
 }
 
 TEST_F(Download, RefusesAStagingFolderThatLeadsElsewhere)
