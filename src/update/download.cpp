@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/package_path.h"
 #include "common/text.h"
+#include "os/mapped_file.h"
 #include "records/download.h"
 #include "records/update.h"
 #include "storage/logs.h"
@@ -86,7 +87,7 @@ public:
 
     Result<PlatformUpdateDownloadResult> run()
     {
-        auto outcome = stage_installer();
+        auto outcome = attempt();
         best_effort(write_report(outcome));
         if (!outcome)
             best_effort(record_failure(outcome.error()));
@@ -94,6 +95,17 @@ public:
     }
 
 private:
+    // Whatever is thrown, running out of memory for one, ends the attempt like any failure: a record left saying
+    // "downloading" would keep the customer from trying again.
+    Result<PlatformUpdateDownloadResult> attempt()
+    {
+        try {
+            return stage_installer();
+        } catch (const std::exception& exception) {
+            return fail(fmt::runtime(TEXTS.no_answer), exception.what());
+        }
+    }
+
     Result<PlatformUpdateDownloadResult> stage_installer()
     {
         const auto installer = platform_update_staging_path() / order_.filename;
@@ -143,10 +155,9 @@ private:
     {
         if (transfer_.sha256() != order_.sha256)
             return fail("Platform update SHA-256 verification failed.");
-        const auto content = TRY(read_file(transfer_.part_file())
+        const auto content = TRY(os::MappedFile::open(transfer_.part_file())
                 .context("Cannot read the staged Platform update for signature verification"));
-        return verify_platform_update_signature(
-            bytes_of(content), order_.record.signature, order_.record.signing_key_id);
+        return verify_platform_update_signature(content.bytes(), order_.record.signature, order_.record.signing_key_id);
     }
 
     // The record is loaded afresh, since the channel may have been changed in the meantime.

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "crypto/sha256.h"
 #include "os/folders.h"
+#include "os/mapped_file.h"
 #include "os/process.h"
 #include "storage/logs.h"
 #include "storage/replace_file.h"
@@ -49,8 +50,8 @@ Result<> verify_again(const Path& installer, const Record& record)
         return fail(NOT_STAGED);
     if (TRY(sha256_file_hex(installer)) != ascii_lower(record.installer_sha256))
         return fail("The staged installer changed after download. SHA-256 verification failed.");
-    const auto content = TRY(read_file(installer).context("Cannot read the verified Platform installer"));
-    return verify_platform_update_signature(bytes_of(content), record.signature, record.signing_key_id);
+    const auto content = TRY(os::MappedFile::open(installer).context("Cannot read the verified Platform installer"));
+    return verify_platform_update_signature(content.bytes(), record.signature, record.signing_key_id);
 }
 
 Result<Path> take_snapshot(const Path& executable)

@@ -162,6 +162,27 @@ TEST_F(Download, TakesNoMoreThanTheLimitOfAnInstallerOfUnstatedSize)
     }
 }
 
+TEST_F(Download, WritesItsReportAndLeavesDownloadingWhateverEndsIt)
+{
+    const auto part_file = Path(installer) += ".part";
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[] { throw std::bad_alloc(); }, "Platform update download failed: std::bad_alloc"},
+        {[&] { must(remove_if_present(part_file)); },
+            "Cannot read the staged Platform update for signature verification: No such file or directory"},
+    };
+    for (const auto& [trouble, error] : cases) {
+        SCOPED_TRACE(error);
+        publish_and_discover();
+        app.on_event = [&](auto&&...) { trouble(); };
+
+        EXPECT_THAT(error_of(download_platform_update(app, "job")), StartsWith(error));
+        EXPECT_THAT(staged_files(), IsEmpty());
+        EXPECT_EQ(stored_record().state, "error");
+        EXPECT_EQ(report()["status"], "FAILED");
+        EXPECT_EQ(report()["error"], stored_record().last_error);
+    }
+}
+
 TEST_F(Download, RefusesAStagingFolderThatLeadsElsewhere)
 {
     publish_and_discover();
