@@ -111,10 +111,15 @@ function redact(text) {
   return text.replace(NAMED_SECRET, '$1[REDACTED]').replace(BARE_SECRET, '[REDACTED]');
 }
 
+// What the transport said after a request that got no answer is for Support: its words, such as "after 404 ms" or a
+// certificate's "signature failure", must not choose the class.
+const TRANSPORT_REASON = /(error sending request for url \(.*?\)): .*$/s;
+
 /** Gives `{ code, category, recoverable, action, message, technicalError }`; the last is safe to show and to store. */
 export function classifyError(error) {
   const text = errorText(error);
-  const found = CLASSES.find(({ pattern }) => pattern.test(text.toLowerCase())) ?? UNKNOWN;
+  const sorted = text.replace(TRANSPORT_REASON, '$1').toLowerCase();
+  const found = CLASSES.find(({ pattern }) => pattern.test(sorted)) ?? UNKNOWN;
   const { code, category, recoverable, action, message } = found;
   // Cut by characters: the back end refuses half a surrogate pair.
   const technicalError = [...redact(text)].slice(0, TECHNICAL_TEXT_LIMIT).join('');

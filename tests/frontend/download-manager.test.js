@@ -67,6 +67,16 @@ test('error texts land in their classes', () => {
     ['Package stream exceeded the authorized size.', 'QZ-INTEGRITY'],
     ['Secure download authorization timed out.', 'QZ-AUTH-TIMEOUT'],
     ['Secure download session request failed: error sending request for url (https://x/)', 'QZ-NETWORK'],
+    [
+      'Secure download session request failed: error sending request for url (https://x/?a=(b)): Failed to ' +
+        'connect to x port 443 after 401 ms: Could not connect to server',
+      'QZ-NETWORK',
+    ],
+    [
+      'Secure download session request failed: error sending request for url (https://x/): SSL certificate ' +
+        'problem: certificate signature failure',
+      'QZ-NETWORK',
+    ],
     ['Incomplete package transfer: expected 900 bytes, received 401 bytes.', 'QZ-NETWORK'],
     ['Cannot install protected product package: No space left on device (os error 28)', 'QZ-STORAGE'],
     ['Cannot commit protected product installation: Directory not empty', 'QZ-INSTALL'],
