@@ -15,6 +15,8 @@
 #include "runtime/sessions.h"
 #include "windowing/presence.h"
 
+#include <algorithm>
+
 namespace velmora {
 namespace {
 
@@ -53,6 +55,8 @@ Result<ProtectedLaunchResult> return_to(host::Window& window, const ProductPacka
         "Protected product is already running from its authenticated temporary runtime files.");
 }
 
+constexpr std::string_view INVALID_CONTRACT = "Installed product contract is invalid";
+
 // The payload stays in memory, so what is decrypted is what the signature was checked against.
 Result<ProtectedPackage> open_installed_package(const ProductPackageRecord& record)
 {
@@ -60,8 +64,14 @@ Result<ProtectedPackage> open_installed_package(const ProductPackageRecord& reco
         {
             .file = "Cannot open installed protected package",
             .archive = "Installed protected package is invalid",
-            .contract = "Installed product contract is invalid",
+            .contract = INVALID_CONTRACT,
         }));
+    // An installed contract that does not read is told alone, not as one reason of a rejected package.
+    const auto& errors = package.inspection().errors;
+    const auto unreadable =
+        std::ranges::find_if(errors, [](const auto& error) { return error.starts_with(INVALID_CONTRACT); });
+    if (unreadable != errors.end())
+        return fail("{}", *unreadable);
     TRY(package.require_accepted());
     if (!product_ids_match(package.inspection().product_id, record.id))
         return fail("Decrypted Product ID does not match the requested product.");

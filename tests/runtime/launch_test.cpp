@@ -78,7 +78,7 @@ TEST_F(Launch, ThatFailsLeavesNothingAndNeverReadsAsALostSignIn)
         {notes({.foreign_signer = true}), "Protected package was rejected: "},
         {first_generation_package(
              {.product_id = "notes", .edit = [](json::Object& contract) { contract["version"] = 1; }}),
-            "Protected package was rejected: Installed product contract is invalid: invalid type: integer `1`"},
+            "^Installed product contract is invalid: invalid type: integer `1`, expected a string"},
         {current_package({.product_id = "other"}), "Decrypted Product ID does not match the requested product."},
         {notes({.files = {{"main.html", ""}}}), "Decrypted runtime does not contain an HTML entry point."},
         {notes({.files = {{"index.html", ""}, {"../Session/401.token", ""}}}), "Unsafe product package path"},
@@ -93,7 +93,7 @@ TEST_F(Launch, ThatFailsLeavesNothingAndNeverReadsAsALostSignIn)
 
         const auto text = error_of(launch("notes"));
 
-        EXPECT_THAT(text, HasSubstr(error));
+        EXPECT_THAT(text, ContainsRegex(error));
         EXPECT_THAT(ascii_lower(text),
             Not(ContainsRegex(R"(\b(401|authentication|sign[ -]?in|session|token|unauthori[sz]ed)\b)")));
         EXPECT_THAT(runs_of("notes"), IsEmpty());
