@@ -13,6 +13,14 @@ bool is_name_byte(char c)
     return is_ascii_alphanumeric(c) || c == '_' || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Full stops that end a sentence end the path before them too: "/home/ann." names /home/ann, "/home/ann.old" does not.
+bool ends_path(std::string_view text, size_t at)
+{
+    while (at < text.size() && text[at] == '.')
+        ++at;
+    return at == text.size() || !is_name_byte(text[at]);
+}
+
 } // namespace
 
 LocalPathMask::LocalPathMask(const Path& workspace, const Path& home)
@@ -32,8 +40,7 @@ const LocalPathMask::Folder* LocalPathMask::folder_at(std::string_view text, siz
     if (at > 0 && is_name_byte(text[at - 1]))
         return nullptr;
     const auto found = std::ranges::find_if(folders_, [&](const Folder& folder) {
-        const auto end = at + folder.path.size();
-        return text.substr(at).starts_with(folder.path) && (end == text.size() || !is_name_byte(text[end]));
+        return text.substr(at).starts_with(folder.path) && ends_path(text, at + folder.path.size());
     });
     return found == folders_.end() ? nullptr : &*found;
 }

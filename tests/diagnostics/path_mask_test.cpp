@@ -27,6 +27,8 @@ TEST(PathMask, TakesOnlyAWholeFolder)
         {WORKSPACE, HOME, "", ""},
         {WORKSPACE, HOME, "/home/ann", "~"},
         {WORKSPACE, HOME, "at /home/ann/Downloads/a.zip.", "at ~/Downloads/a.zip."},
+        {WORKSPACE, HOME, "Saved in /home/ann. Kept in /home/ann/.local/share/Velmora...",
+            "Saved in ~. Kept in [LOCAL PLATFORM DATA]..."},
         {WORKSPACE, HOME, R"({"path":"/home/ann","to":'/home/ann/x'}:/home/ann;(/home/ann))",
             R"({"path":"~","to":'~/x'}:~;(~))"},
         {WORKSPACE, HOME, "/home/anna /home/ann.old /home/ann-2 /home/ann_b /home/anné",
