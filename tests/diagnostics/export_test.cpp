@@ -1,12 +1,15 @@
 #include "archive/zip_reader.h"
 #include "cloud/session.h"
 #include "common/clock.h"
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "diagnostics/diagnostic_export.h"
 #include "diagnostics_fixture.h"
 #include "os/folders.h"
 #include "os/process.h"
 #include "runtime/sessions.h"
+
+#include <sys/stat.h>
 
 namespace velmora {
 namespace {
@@ -144,6 +147,9 @@ protected:
 
 TEST_F(ExportFromHome, OnlyTheAdministratorsZipNamesTheHomeFolder)
 {
+    // The usual mask of a desktop session, under which a file made with the default mode is readable by all.
+    const auto mask = umask(022);
+    const ScopeExit restore([mask] { umask(mask); });
     ASSERT_EQ(root, home() / ".local/share/Velmora");
     const auto home_path = path_text(home());
     const auto in_home = path_text(home() / "Downloads/zenlo.qzpkg");
