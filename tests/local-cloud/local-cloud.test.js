@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { createHash, generateKeyPairSync } from 'node:crypto';
 import { once } from 'node:events';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -222,4 +223,55 @@ test('scripts/run says why the program ended early, such as that the display can
   child.stderr.on('data', (bytes) => (said += bytes));
   assert.deepEqual(await once(child, 'exit'), [3, null]);
   assert.equal(said, `The program ended with 3: error: cannot open the display\nSee ${join(home, 'program.log')}.\n`);
+});
+
+test('scripts/run keeps a sign-in across its restarts, with new passwords', async (t) => {
+  const folder = mkdtempSync(join(tmpdir(), 'velmora-run-'));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  const program = join(folder, 'program');
+  const told = join(folder, 'home', 'environment');
+  writeFileSync(
+    program,
+    '#!/bin/sh\nenv >"$HOME/environment.tmp"\nmv "$HOME/environment.tmp" "$HOME/environment"\nexec sleep 600\n',
+    {
+      mode: 0o755,
+    },
+  );
+  const run = fileURLToPath(new URL('../../tools/local-cloud/run.js', import.meta.url));
+  const { urls } = await startCloud(t);
+
+  const start = async () => {
+    rmSync(told, { force: true });
+    const child = spawn(process.execPath, [run, process.env.VELMORA_BUILD_DIR, folder, program], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    t.after(() => child.kill());
+    let said = '';
+    child.stdout.on('data', (bytes) => (said += bytes));
+    for (const deadline = Date.now() + 30_000; !existsSync(told) || !/password: \S+/.test(said); await sleep(20)) {
+      assert.ok(Date.now() < deadline, 'scripts/run did not start the program');
+    }
+    const variables = Object.fromEntries(
+      readFileSync(told, 'utf8')
+        .split('\n')
+        .map((line) => line.split(/=(.*)/s)),
+    );
+    const [, username, password] = /username: (\S+)\s+password: (\S+)/.exec(said);
+    const environment = { https_proxy: variables.https_proxy, SSL_CERT_FILE: variables.SSL_CERT_FILE };
+    return { child, cloud: { environment, urls }, account: { username, password } };
+  };
+  const stop = async ({ child }) => {
+    child.kill('SIGINT');
+    await once(child, 'exit');
+  };
+
+  const first = await start();
+  const session = await signIn(first.cloud, first.account);
+  assert.equal(session.status, 200);
+  await stop(first);
+
+  const second = await start();
+  assert.notEqual(second.account.password, first.account.password);
+  assert.equal((await post(second.cloud, 'desktop.session', session)).status, 200);
+  await stop(second);
 });
