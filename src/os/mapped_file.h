@@ -16,18 +16,24 @@ public:
 
     ByteView bytes() const { return {memory_.get(), memory_.get_deleter().size}; }
 
+    // As the file was when it was opened: the caller's own, under no name but this one, and writable neither by the
+    // group nor by others. Only then does a private folder keep it from change.
+    bool only_owner_can_change() const { return only_owner_can_change_; }
+
 private:
     struct Unmap {
         size_t size = 0;
         void operator()(const uint8_t* address) const;
     };
 
-    explicit MappedFile(std::unique_ptr<const uint8_t, Unmap> memory)
+    MappedFile(std::unique_ptr<const uint8_t, Unmap> memory, bool only_owner_can_change)
         : memory_(std::move(memory))
+        , only_owner_can_change_(only_owner_can_change)
     {
     }
 
     std::unique_ptr<const uint8_t, Unmap> memory_; // Null for an empty file, which cannot be mapped.
+    bool only_owner_can_change_;
 };
 
 } // namespace velmora::os

@@ -4,6 +4,8 @@
 #include "os/mapped_file.h"
 #include "support/sandbox.h"
 
+#include <unistd.h>
+
 namespace velmora::os {
 namespace {
 
@@ -53,6 +55,38 @@ TEST_F(MappedFiles, ShowOnlyTheRegularFileOfTheName)
     for (const auto& [name, bytes_or_error] : cases) {
         const auto mapped = MappedFile::open(home() / name);
         EXPECT_EQ(mapped ? std::string(text_of(mapped->bytes())) : mapped.error().text, bytes_or_error) << name;
+    }
+}
+
+TEST_F(MappedFiles, TellWhetherOnlyTheirOwnerCanChangeThem)
+{
+    namespace fs = std::filesystem;
+    const auto file = home() / "installer";
+    const auto writable_by = [&](fs::perms others) {
+        return [&, others] {
+            fs::permissions(file, others, fs::perm_options::add);
+            return file;
+        };
+    };
+    const std::tuple<const char*, std::function<Path()>, bool> cases[] = {
+        {"own", [&] { return file; }, true},
+        {"group may write", writable_by(fs::perms::group_write), false},
+        {"others may write", writable_by(fs::perms::others_write), false},
+        {"second name",
+            [&] {
+                fs::create_hard_link(file, home() / "elsewhere");
+                return file;
+            },
+            false},
+        // Someone else's: a copy handed to another user, or, without the right to do that, a file of the system.
+        {"another's", [&] { return chown(file.c_str(), geteuid() + 1, getegid()) == 0 ? file : Path("/etc/passwd"); },
+            false},
+    };
+    for (const auto& [what, prepare, only_owner] : cases) {
+        must(remove_if_present(home() / "elsewhere"));
+        put_file(file, "bytes");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(must(MappedFile::open(prepare())).only_owner_can_change(), only_owner) << what;
     }
 }
 

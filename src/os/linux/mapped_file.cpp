@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::os {
 
@@ -19,13 +20,16 @@ Result<MappedFile> MappedFile::open(const Path& path)
     if (!S_ISREG(status.st_mode))
         return os_error(EINVAL);
 
+    const bool only_owner_can_change =
+        status.st_uid == geteuid() && status.st_nlink == 1 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+
     const auto size = static_cast<size_t>(status.st_size);
     if (size == 0)
-        return MappedFile({nullptr, Unmap{}});
+        return MappedFile({nullptr, Unmap{}}, only_owner_can_change);
     void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
     if (address == MAP_FAILED)
         return os_error();
-    return MappedFile({static_cast<const uint8_t*>(address), Unmap{size}});
+    return MappedFile({static_cast<const uint8_t*>(address), Unmap{size}}, only_owner_can_change);
 }
 
 void MappedFile::Unmap::operator()(const uint8_t* address) const
