@@ -48,9 +48,13 @@ Result<> verify_again(const Path& installer, const Record& record)
             .context("Cannot create Platform update staging directory"));
     if (!is_real_file(installer))
         return fail(NOT_STAGED);
-    if (TRY(sha256_file_hex(installer)) != ascii_lower(record.installer_sha256))
-        return fail("The staged installer changed after download. SHA-256 verification failed.");
+    // One open file is judged, hashed and verified, so that nothing can be put in its place between the checks; and
+    // only its owner may be able to change it, or it could change after them.
     const auto content = TRY(os::MappedFile::open(installer).context("Cannot read the verified Platform installer"));
+    if (!content.only_owner_can_change())
+        return fail(NOT_STAGED);
+    if (sha256_hex(content.bytes()) != ascii_lower(record.installer_sha256))
+        return fail("The staged installer changed after download. SHA-256 verification failed.");
     return verify_platform_update_signature(content.bytes(), record.signature, record.signing_key_id);
 }
 

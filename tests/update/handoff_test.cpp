@@ -34,10 +34,12 @@ TEST_F(Handoff, LeavesSnapshotPlanAndScriptBehindAndEndsTheApplication)
         put_file(earlier, "earlier");
     for (const auto& opened : {installer.parent_path(), script})
         fs::permissions(opened, fs::perms::all);
+    edit_record([&](auto& record) { record.staged_path = "\u00a0" + installer.string() + " \n"; });
 
     const auto result = must(install_platform_update(app));
     EXPECT_EQ(app.exit_status(), 0);
     EXPECT_TRUE(eventually([&] { return read_file(home() / "started") == script.string(); }));
+    EXPECT_EQ(result.installer_path, installer);
     EXPECT_EQ(result.rollback_snapshot_path, snapshot);
     EXPECT_EQ(must(size_of_file(snapshot)), must(size_of_file(executable)));
     EXPECT_EQ(stored_record().state, "installing");
@@ -101,6 +103,26 @@ TEST_F(Handoff, RunsOnlyTheInstallerInItsPrivateFolder)
             [&](auto&) {
                 must(remove_if_present(installer));
                 fs::create_symlink(copy, installer);
+            },
+            NOT_STAGED},
+        {"through a hard link",
+            [&](auto&) {
+                must(remove_if_present(installer));
+                fs::create_hard_link(copy, installer);
+            },
+            NOT_STAGED},
+        {"under another name",
+            [&](auto& record) {
+                must(copy_over(installer, folder / "setup.exe.part"));
+                record.staged_path = (folder / "setup.exe.part").string();
+            },
+            NOT_STAGED},
+        {"open to others", [&](auto&) { fs::permissions(installer, static_cast<fs::perms>(0666)); }, NOT_STAGED},
+        // Without a name the folder itself would be taken for the installer.
+        {"under no name",
+            [&](auto& record) {
+                record.installer_filename = "setup.exe/";
+                record.staged_path = (folder / "").string();
             },
             NOT_STAGED},
         {"through a linked folder",
