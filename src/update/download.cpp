@@ -145,10 +145,16 @@ private:
         TRY(os::make_private_folder(installer.parent_path())
                 .context("Cannot create Platform update staging directory"));
         best_effort(remove_if_present(installer));
-        return transfer_.receive(installer, [this](const TransferProgress& progress) {
+        TRY(transfer_.receive(installer, [this](const TransferProgress& progress) {
             const DownloadProgressEvent event{job_.id(), progress.bytes, progress.total, progress.percent()};
             app_.emit("qz-platform-update-progress", json::compact(event));
-        });
+        }));
+        // Whatever the umask let the group or others write, the hand-off runs only what its owner alone can change.
+        std::error_code ignored;
+        std::filesystem::permissions(transfer_.part_file(),
+            std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+            std::filesystem::perm_options::remove, ignored);
+        return {};
     }
 
     Result<> verify() const

@@ -1,5 +1,6 @@
 #include "update/download.h"
 
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "crypto/sha256.h"
 #include "records/download.h"
@@ -7,6 +8,8 @@
 #include "update/discover.h"
 #include "update/signature.h"
 #include "update_fixture.h"
+
+#include <sys/stat.h>
 
 #include <future>
 #include <thread>
@@ -57,12 +60,16 @@ TEST_F(Download, StagesAVerifiedInstallerWhereOnlyItsOwnerCanReachIt)
     const auto published = publish_and_discover({{"fillerBytes", 3 * MIB}});
     put_file(installer, "left by an earlier download");
     std::filesystem::permissions(installer.parent_path(), std::filesystem::perms::all);
+    // The mask of a user with a group of the user's own, under which a new file is writable by the group.
+    const auto mask = umask(002);
+    const ScopeExit restore([mask] { umask(mask); });
 
     const auto result = must(download_platform_update(app, "job"));
     EXPECT_EQ(result.local_path, installer);
     EXPECT_THAT(staged_files(), ElementsAre(installer));
     EXPECT_EQ(published["sha256"], must(sha256_file_hex(installer)));
     EXPECT_EQ(mode_of(installer.parent_path()), 0700U);
+    EXPECT_EQ(mode_of(installer) & 022U, 0U);
 
     const auto status = update_status();
     EXPECT_EQ(status.state, "ready");
