@@ -85,24 +85,27 @@ public:
     {
     }
 
+    // Whatever ends the attempt, the report is written and the record leaves "downloading", which would keep the
+    // customer from trying again; neither of the two keeps the other from being done.
     Result<PlatformUpdateDownloadResult> run()
     {
-        auto outcome = attempt();
-        best_effort(write_report(outcome));
+        auto outcome = without_throwing([this] { return stage_installer(); });
+        best_effort(without_throwing([&] { return write_report(outcome); }));
         if (!outcome)
-            best_effort(record_failure(outcome.error()));
+            best_effort(without_throwing([&] { return record_failure(outcome.error()); }));
         return outcome;
     }
 
 private:
-    // Whatever is thrown, running out of memory for one, ends the attempt like any failure: a record left saying
-    // "downloading" would keep the customer from trying again.
-    Result<PlatformUpdateDownloadResult> attempt()
+    // Whatever is thrown, running out of memory for one, ends a step like any failure.
+    static auto without_throwing(const auto& step) -> decltype(step())
     {
         try {
-            return stage_installer();
+            return step();
         } catch (const std::exception& exception) {
             return fail(fmt::runtime(TEXTS.no_answer), exception.what());
+        } catch (...) {
+            return fail(fmt::runtime(TEXTS.no_answer), "unknown error");
         }
     }
 

@@ -174,6 +174,7 @@ TEST_F(Download, WritesItsReportAndLeavesDownloadingWhateverEndsIt)
     const auto part_file = Path(installer) += ".part";
     const std::pair<std::function<void()>, const char*> cases[] = {
         {[] { throw std::bad_alloc(); }, "Platform update download failed: std::bad_alloc"},
+        {[] { throw 0; }, "Platform update download failed: unknown error"},
         {[&] { must(remove_if_present(part_file)); },
             "Cannot read the staged Platform update for signature verification: No such file or directory"},
     };
@@ -188,6 +189,25 @@ TEST_F(Download, WritesItsReportAndLeavesDownloadingWhateverEndsIt)
         EXPECT_EQ(report()["status"], "FAILED");
         EXPECT_EQ(report()["error"], stored_record().last_error);
     }
+}
+
+TEST_F(Download, EndsAsItWouldHaveWhenItsReportCannotBeWritten)
+{
+    const std::tuple<Object, const char*, const char*> cases[] = {
+        {{}, "(no error)", "ready"},
+        {{{"refuse", 404}}, "Platform update gateway returned HTTP 404.", "error"},
+    };
+    must(make_folders(platform_download_report_path()));
+    for (const auto& [fault, error, state] : cases) {
+        SCOPED_TRACE(error);
+        publish_and_discover();
+        cloud.fault("installer", fault);
+
+        EXPECT_EQ(error_of(download_platform_update(app, "job")), error);
+        EXPECT_EQ(stored_record().state, state);
+        EXPECT_EQ(stored_record().download_report_path, platform_download_report_path());
+    }
+    EXPECT_TRUE(is_folder(platform_download_report_path()));
 }
 
 TEST_F(Download, RefusesAStagingFolderThatLeadsElsewhere)
