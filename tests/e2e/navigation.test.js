@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { test } from 'node:test';
 import { openRoute, passWelcome } from './support/customer.js';
 import { eventually, startApp } from './support/harness.js';
@@ -59,6 +60,39 @@ test('the sidebar is a remembered rail in a wide window and a drawer in a narrow
 
   await app.resize(1101, 700);
   await expectSidebar(app, RAIL);
+});
+
+/** The installed families that have the character. */
+const familiesWith = (character) =>
+  execFileSync('fc-list', [`:charset=${character.codePointAt(0).toString(16)}`, 'family'], { encoding: 'utf8' })
+    .split(/[,\n]/)
+    .filter(Boolean);
+
+// A character that no font in the list has sends the web view through every installed font, at the first layout.
+test('each symbol of the frame and the dashboard is in a font that its element names', async (t) => {
+  const app = await passWelcome(await startApp(t));
+  const uses = await app.evaluate(() => {
+    const found = new Map();
+    const texts = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    while (texts.nextNode()) {
+      const { fontFamily } = getComputedStyle(texts.currentNode.parentElement);
+      for (const [symbol] of texts.currentNode.data.matchAll(/[^\0-\x7f]/gu)) {
+        found.set(`${symbol} in ${fontFamily}`, [symbol, fontFamily]);
+      }
+    }
+    return [...found];
+  });
+
+  const unnamed = uses.filter(([, [symbol, list]]) => {
+    const named = list.split(',').map((family) => family.trim().replace(/^"|"$/g, ''));
+    return !familiesWith(symbol).some((family) => named.includes(family));
+  });
+  // Hidden parts count too: the developer's entries and the welcome.
+  assert.ok(uses.some(([, [symbol]]) => symbol === '🛠'));
+  assert.deepEqual(
+    unnamed.map(([use]) => use),
+    [],
+  );
 });
 
 test('a production build offers only the customer pages, whatever is pressed', async (t) => {
