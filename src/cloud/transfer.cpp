@@ -57,7 +57,7 @@ Result<> Transfer::receive(const Path& target, const ProgressHandler& on_progres
     const auto part_file = Path(target) += ".part";
     // Made anew, so that a link left under that name cannot lead the bytes elsewhere.
     best_effort(remove_if_present(part_file));
-    auto file = TRY(worded(File::create_new(part_file), plan_.texts.cannot_create));
+    auto file = TRY(worded(os::create_new_file(part_file, plan_.access), plan_.texts.cannot_create));
     part_file_ = part_file;
 
     Sha256 digest;

@@ -3,6 +3,7 @@
 #include "cloud/download_jobs.h"
 #include "cloud/http_client.h"
 #include "common/file.h"
+#include "os/files.h"
 
 #include <functional>
 
@@ -25,9 +26,10 @@ struct TransferTexts {
 struct TransferPlan {
     ClientProfile profile;
     TransferTexts texts;
-    uint64_t expected_size = 0; // 0 accepts any size up to the limit.
-    bool hash = false;          // Computes sha256() on the way.
-    uint64_t size_limit = 0;    // The most taken without an expected size; 0 takes whatever comes.
+    uint64_t expected_size = 0;             // 0 accepts any size up to the limit.
+    bool hash = false;                      // Computes sha256() on the way.
+    uint64_t size_limit = 0;                // The most taken without an expected size; 0 takes whatever comes.
+    os::Access access = os::Access::Shared; // Of the file received.
 };
 
 struct TransferProgress {

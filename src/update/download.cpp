@@ -81,7 +81,9 @@ public:
                   .texts = TEXTS,
                   .expected_size = order.record.installer_size,
                   .hash = true,
-                  .size_limit = size_limit})
+                  .size_limit = size_limit,
+                  // The hand-off runs only what its owner alone can change, whatever the umask.
+                  .access = os::Access::OwnerOnly})
     {
     }
 
@@ -148,16 +150,10 @@ private:
         TRY(os::make_private_folder(installer.parent_path())
                 .context("Cannot create Platform update staging directory"));
         best_effort(remove_if_present(installer));
-        TRY(transfer_.receive(installer, [this](const TransferProgress& progress) {
+        return transfer_.receive(installer, [this](const TransferProgress& progress) {
             const DownloadProgressEvent event{job_.id(), progress.bytes, progress.total, progress.percent()};
             app_.emit("qz-platform-update-progress", json::compact(event));
-        }));
-        // Whatever the umask let the group or others write, the hand-off runs only what its owner alone can change.
-        std::error_code ignored;
-        std::filesystem::permissions(transfer_.part_file(),
-            std::filesystem::perms::group_write | std::filesystem::perms::others_write,
-            std::filesystem::perm_options::remove, ignored);
-        return {};
+        });
     }
 
     Result<> verify() const
