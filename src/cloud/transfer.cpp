@@ -41,6 +41,8 @@ Transfer::~Transfer()
 
 Result<HttpHead> Transfer::request(HttpRequest request)
 {
+    if (plan_.expected_size > plan_.size_limit)
+        return worded(plan_.texts.oversized, plan_.expected_size, plan_.size_limit);
     client_ = TRY(HttpClient::create(plan_.profile, stop_));
     const auto head = client_->send(std::move(request));
     if (!head)
@@ -98,8 +100,7 @@ Result<> Transfer::store(File& file, ByteView chunk)
 {
     TRY(worded(file.write(chunk), plan_.texts.cannot_write));
     progress_.bytes += chunk.size();
-    const auto limit = plan_.expected_size != 0 ? plan_.expected_size : plan_.size_limit;
-    if (limit != 0 && progress_.bytes > limit)
+    if (progress_.bytes > plan_.most_taken())
         return worded(plan_.texts.too_large);
     return {};
 }

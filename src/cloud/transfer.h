@@ -20,6 +20,7 @@ struct TransferTexts {
     std::string_view cannot_commit;   // cause
     std::string_view cancelled;
     std::string_view too_large;
+    std::string_view oversized;  // expected size, size limit
     std::string_view incomplete; // expected size, received size
 };
 
@@ -28,8 +29,11 @@ struct TransferPlan {
     TransferTexts texts;
     uint64_t expected_size = 0;             // 0 accepts any size up to the limit.
     bool hash = false;                      // Computes sha256() on the way.
-    uint64_t size_limit = 0;                // The most taken without an expected size; 0 takes whatever comes.
+    uint64_t size_limit = 0;                // The most ever taken; a larger expected size is refused.
     os::Access access = os::Access::Shared; // Of the file received.
+
+    // The expected size, or without one the size limit, so that no answer can go on for ever.
+    uint64_t most_taken() const { return expected_size != 0 ? expected_size : size_limit; }
 };
 
 struct TransferProgress {
@@ -50,7 +54,7 @@ public:
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer();
 
-    // Waits for the head of the answer, which must be a success.
+    // Waits for the head of the answer, which must be a success. An expected size over the limit is refused first.
     Result<HttpHead> request(HttpRequest request);
     // Writes the body to "<target>.part", in a folder that exists, and reports after each chunk.
     Result<> receive(const Path& target, const ProgressHandler& on_progress);

@@ -5,6 +5,7 @@
 #include "common/package_path.h"
 #include "common/text.h"
 #include "install/download_session.h"
+#include "packages/examination.h"
 #include "storage/folders.h"
 
 namespace velmora {
@@ -20,6 +21,7 @@ constexpr TransferTexts TEXTS{
     .cannot_commit = "Cannot commit the package to the protected cache: {}",
     .cancelled = "Download cancelled by user.",
     .too_large = "Package stream exceeded the authorized size.",
+    .oversized = "The package is too large to download: {} bytes stated, at most {} bytes accepted.",
     .incomplete = "Incomplete package transfer: expected {} bytes, received {} bytes.",
 };
 
@@ -38,10 +40,11 @@ Result<> check_announced_size(const HttpHead& head, uint64_t expected)
     return {};
 }
 
-Result<TransferProgress> fetch(
-    host::App& app, const DownloadJob& job, HttpRequest request, uint64_t expected_size, const Path& target)
+Result<TransferProgress> fetch(host::App& app, const DownloadJob& job, HttpRequest request, uint64_t expected_size,
+    uint64_t size_limit, const Path& target)
 {
-    Transfer transfer(job, {.profile = PACKAGE_CLIENT, .texts = TEXTS, .expected_size = expected_size});
+    Transfer transfer(
+        job, {.profile = PACKAGE_CLIENT, .texts = TEXTS, .expected_size = expected_size, .size_limit = size_limit});
     TRY(check_announced_size(TRY(transfer.request(std::move(request))), expected_size));
     TRY(make_folders(target.parent_path()).context("Cannot access the protected package cache"));
     TRY(transfer.receive(target, [&](const TransferProgress& progress) {
@@ -63,6 +66,14 @@ Result<SecureDownloadResult> download_secure_package(host::App& app, const std::
     std::string_view download_url, std::string_view token, std::string_view filename, uint64_t expected_size,
     const std::string& package_id, uint64_t revision)
 {
+    return download_secure_package_up_to(
+        app, job_id, download_url, token, filename, expected_size, package_id, revision, MAX_PACKAGE_SIZE);
+}
+
+Result<SecureDownloadResult> download_secure_package_up_to(host::App& app, const std::string& job_id,
+    std::string_view download_url, std::string_view token, std::string_view filename, uint64_t expected_size,
+    const std::string& package_id, uint64_t revision, uint64_t size_limit)
+{
     if (is_blank(job_id) || is_blank(package_id) || revision == 0)
         return fail("Download job, Package ID and revision are required.");
     if (!is_download_token(token))
@@ -73,7 +84,8 @@ Result<SecureDownloadResult> download_secure_package(host::App& app, const std::
     const DownloadJob job(job_id);
     if (!job)
         return cannot_lock();
-    const auto received = TRY(fetch(app, job, {url, accept_bytes() + bearer_header(token)}, expected_size, target));
+    const auto received =
+        TRY(fetch(app, job, {url, accept_bytes() + bearer_header(token)}, expected_size, size_limit, target));
     return SecureDownloadResult{
         .local_path = path_text(target),
         .bytes_written = received.bytes,

@@ -13,6 +13,12 @@ Result<SecureDownloadResult> download_secure_package(host::App& app, const std::
     std::string_view download_url, std::string_view token, std::string_view filename, uint64_t expected_size,
     const std::string& package_id, uint64_t revision);
 
+// The same, taking no more than `size_limit` bytes and refusing a larger expected size. The command takes as much as
+// the largest package that inspection accepts, since an endless answer would fill the disk.
+Result<SecureDownloadResult> download_secure_package_up_to(host::App& app, const std::string& job_id,
+    std::string_view download_url, std::string_view token, std::string_view filename, uint64_t expected_size,
+    const std::string& package_id, uint64_t revision, uint64_t size_limit);
+
 // Whether such a download was running.
 Result<bool> cancel_secure_package_download(const std::string& job_id);
 

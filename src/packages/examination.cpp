@@ -11,7 +11,6 @@
 namespace velmora {
 namespace {
 
-constexpr uint64_t MAX_DOCUMENT_SIZE = MIB;
 constexpr auto RUNTIME_EXTENSIONS = std::to_array<std::string_view>({".html", ".htm", ".js", ".css"});
 
 Error oversized(std::string_view name)

@@ -47,7 +47,12 @@ struct Examination {
     Result<std::string> hash_entry(const ZipEntry& entry, const ZipReader::Sink& sink = {});
 };
 
-// Room for the largest product that may be unpacked, with the overhead of its archive.
+inline constexpr size_t MAX_PACKAGE_ENTRIES = 64;
+inline constexpr uint64_t MAX_DOCUMENT_SIZE = MIB; // Of a JSON or signature entry.
+// Room for the largest product that may be unpacked, with the overhead of its archive. Also of a native module.
 inline constexpr uint64_t MAX_PAYLOAD_SIZE = 2 * GIB + 64 * MIB;
+// The largest package that inspection accepts: a payload and a native module at their limit, and a document's room
+// for every entry besides.
+inline constexpr uint64_t MAX_PACKAGE_SIZE = 2 * MAX_PAYLOAD_SIZE + MAX_PACKAGE_ENTRIES * MAX_DOCUMENT_SIZE;
 
 } // namespace velmora

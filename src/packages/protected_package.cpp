@@ -11,7 +11,6 @@
 namespace velmora {
 namespace {
 
-constexpr size_t MAX_ENTRIES = 64;
 constexpr std::string_view ENTRY_POINT = "index.html";
 
 void conclude(ProtectedPackageInspection& report, std::string_view approval)
@@ -64,7 +63,7 @@ Result<ProtectedPackage> ProtectedPackage::open(const Path& path, PayloadCheck c
 
 Result<ProtectedPackage> ProtectedPackage::open(ZipReader archive, PayloadCheck check, const OpeningSteps& steps)
 {
-    if (archive.entries().empty() || archive.entries().size() > MAX_ENTRIES)
+    if (archive.entries().empty() || archive.entries().size() > MAX_PACKAGE_ENTRIES)
         return fail("The protected product package contains an invalid number of files.");
 
     ProtectedPackage package({.archive = std::move(archive), .payload_check = check, .contract_step = steps.contract});

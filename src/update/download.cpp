@@ -32,6 +32,7 @@ constexpr TransferTexts TEXTS = {
     .cannot_commit = "Cannot commit verified Platform update to staging: {}",
     .cancelled = "Platform update download cancelled by user.",
     .too_large = "Platform update exceeded the authorized size.",
+    .oversized = "The Platform update is too large to download: {} bytes stated, at most {} bytes accepted.",
     .incomplete = "Incomplete Platform update: expected {} bytes, received {} bytes.",
 };
 

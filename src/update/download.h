@@ -9,8 +9,8 @@ namespace velmora {
 // folder, where it gets its name only once size, digest and signature have held. One download runs at a time.
 Result<PlatformUpdateDownloadResult> download_platform_update(host::App& app, const std::string& job_id);
 
-// The same, taking no more than `size_limit` bytes of an installer whose size the catalogue leaves out. The command
-// takes as much as a package may unpack to, since an endless answer would fill the disk.
+// The same, taking no more than `size_limit` bytes and refusing an installer that the catalogue states larger. The
+// command takes as much as a package may unpack to, since an endless answer would fill the disk.
 Result<PlatformUpdateDownloadResult> download_platform_update_up_to(
     host::App& app, const std::string& job_id, uint64_t size_limit);
 

@@ -24,6 +24,7 @@ constexpr TransferTexts TEXTS{
     .cannot_commit = "commit: {}",
     .cancelled = "cancelled",
     .too_large = "too large",
+    .oversized = "{} stated, {} accepted",
     .incomplete = "expected {}, received {}",
 };
 
@@ -41,7 +42,12 @@ protected:
     Result<std::string> download(uint64_t expected_size = SIZE)
     {
         const DownloadJob job("job");
-        Transfer transfer(job, {PACKAGE_CLIENT, TEXTS, expected_size, true});
+        Transfer transfer(job,
+            {.profile = PACKAGE_CLIENT,
+                .texts = TEXTS,
+                .expected_size = expected_size,
+                .hash = true,
+                .size_limit = GIB});
         const ScopeExit note([&] { was_cancelled = transfer.was_cancelled(); });
         events.clear();
         TRY(transfer.request({must(validate_cloud_url(official("/file"))), accept_bytes()}));

@@ -7,6 +7,7 @@
 #include "install/installing.h"
 #include "install/integrity.h"
 #include "packages/delivery_identity.h"
+#include "packages/examination.h"
 #include "support/local_cloud.h"
 
 #include <future>
@@ -163,6 +164,55 @@ TEST_F(Download, ABadStreamLeavesNoFile)
         EXPECT_THAT(error_of(download(must(authorize()))), StartsWith(refusal));
         EXPECT_THAT(cached(), IsEmpty()) << refusal;
     }
+}
+
+TEST_F(Download, AnEndlessAnswerEndsAtTheLimitAndLeavesNothing)
+{
+    constexpr auto TOO_LARGE = "Package stream exceeded the authorized size.";
+    const auto oversized = [](uint64_t stated, uint64_t limit) {
+        return fmt::format(
+            "The package is too large to download: {} bytes stated, at most {} bytes accepted.", stated, limit);
+    };
+    constexpr uint64_t HUGE = uint64_t{1} << 50;
+    const struct {
+        uint64_t stated_size;
+        uint64_t limit;
+        std::string error;
+    } cases[] = {
+        {0, MIB, TOO_LARGE},
+        {MIB, MIB, TOO_LARGE},
+        {MIB + 1, MIB, oversized(MIB + 1, MIB)},
+        {HUGE, MIB, oversized(HUGE, MIB)},
+    };
+    publish();
+    cloud.fault("package", {{"overrun", "endless"}});
+    // Should the limit not hold, the endless answer ends here rather than on a full disk.
+    uint64_t taken = 0;
+    app.on_event = [&](auto, const std::string& payload) {
+        taken = must(json::parse<DownloadProgressEvent>(payload)).downloaded_bytes;
+        if (taken > 64 * MIB)
+            must(cancel_secure_package_download("job"));
+    };
+    for (const auto& [stated_size, limit, error] : cases) {
+        SCOPED_TRACE(fmt::format("{} bytes stated, {} allowed", stated_size, limit));
+        const auto grant = must(authorize());
+        const auto requests = cloud.requests("package").size();
+        taken = 0;
+
+        EXPECT_EQ(error_of(download_secure_package_up_to(app, "job", grant.download_url, grant.token, grant.filename,
+                      stated_size, grant.package_id, grant.revision, limit)),
+            error);
+        EXPECT_LE(taken, limit);
+        EXPECT_THAT(cached(), IsEmpty());
+        if (error != TOO_LARGE) {
+            EXPECT_EQ(cloud.requests("package").size(), requests) << "refused before the request";
+        }
+    }
+    // The command's own limit is the largest package that inspection accepts.
+    auto grant = must(authorize());
+    grant.size = HUGE;
+    EXPECT_EQ(error_of(download(grant)), oversized(HUGE, MAX_PACKAGE_SIZE));
+    EXPECT_THAT(cached(), IsEmpty());
 }
 
 TEST_F(Download, AFullDiskAtAnyMomentLeavesNothingButTheWholePackage)

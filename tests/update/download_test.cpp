@@ -132,21 +132,28 @@ TEST_F(Download, StagesNothingThatItCannotProve)
     EXPECT_EQ(must(download_platform_update(app, "retry")).status.last_error, "");
 }
 
-TEST_F(Download, TakesNoMoreThanTheLimitOfAnInstallerOfUnstatedSize)
+TEST_F(Download, TakesNoMoreThanTheLimitAndRefusesAnInstallerStatedLarger)
 {
     constexpr auto TOO_LARGE = "Platform update exceeded the authorized size.";
+    const auto oversized = [](uint64_t stated, uint64_t limit) {
+        return fmt::format(
+            "The Platform update is too large to download: {} bytes stated, at most {} bytes accepted.", stated, limit);
+    };
+    constexpr uint64_t HUGE = uint64_t{1} << 50;
     const auto size = INSTALLER_TEXT.size();
     const struct {
         uint64_t stated_size;
         Object fault;
         uint64_t limit;
-        const char* error;
+        std::string error;
     } cases[] = {
         {0, {{"overrun", "endless"}}, MIB, TOO_LARGE},
         {0, {}, size, "(no error)"},
         {0, {{"overrun", 1}}, size, TOO_LARGE},
-        // What the catalogue states stays the limit.
-        {size, {}, 1, "(no error)"},
+        {size, {}, size, "(no error)"},
+        // What the catalogue states may lower the limit, never lift it.
+        {size, {}, size - 1, oversized(size, size - 1)},
+        {HUGE, {{"overrun", "endless"}}, MIB, oversized(HUGE, MIB)},
     };
     // Should the limit not hold, the endless answer ends here rather than on a full disk.
     app.on_event = [](auto, const std::string& payload) {
@@ -158,15 +165,27 @@ TEST_F(Download, TakesNoMoreThanTheLimitOfAnInstallerOfUnstatedSize)
         publish_and_discover({{"entry", Object{{"installerSize", stated_size}}}});
         cloud.fault("installer", fault);
 
-        EXPECT_EQ(error_of(download_platform_update_up_to(app, "job", limit)), error);
+        const auto outcome = download_platform_update_up_to(app, "job", limit);
+        EXPECT_EQ(error_of(outcome), error);
         EXPECT_NE(stored_record().state, "downloading");
         EXPECT_EQ(report()["error"], stored_record().last_error);
-        if (error != std::string_view(TOO_LARGE))
+        if (outcome) {
+            must(remove_if_present(installer)); // So that each case begins with an empty folder.
             continue;
+        }
         EXPECT_THAT(staged_files(), IsEmpty());
         EXPECT_EQ(stored_record().state, "error");
-        EXPECT_GT(report()["bytesWritten"].as_u64().value_or(0), limit);
+        const auto taken = report()["bytesWritten"].as_u64().value_or(0);
+        EXPECT_EQ(taken > limit, error == TOO_LARGE) << taken << " bytes taken";
     }
+
+    // The command's own limit is what a package may unpack to.
+    publish_and_discover({{"entry", Object{{"installerSize", HUGE}}}});
+    cloud.fault("installer", {{"overrun", "endless"}});
+    EXPECT_EQ(error_of(download_platform_update(app, "job")), oversized(HUGE, 2 * GIB));
+    EXPECT_EQ(stored_record().state, "error");
+    EXPECT_THAT(staged_files(), IsEmpty());
+    EXPECT_EQ(report()["bytesWritten"], 0);
 }
 
 TEST_F(Download, WritesItsReportAndLeavesDownloadingWhateverEndsIt)
