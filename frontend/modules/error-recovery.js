@@ -50,7 +50,7 @@ const CLASSES = [
   },
   {
     code: 'QZ-INTEGRITY',
-    pattern: /sha-256|integrity|mismatch|signature|exceeded the authorized size/,
+    pattern: /sha-256|integrity|mismatch|signature|exceeded the authorized size|too large to download/,
     category: 'integrity',
     recoverable: true,
     action: 'retry',

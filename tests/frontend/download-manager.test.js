@@ -65,6 +65,7 @@ test('error texts land in their classes', () => {
     ['Secure package gateway returned HTTP 404.', 'QZ-RELEASE'],
     ['Package integrity failed: SHA-256 mismatch. Expected a401f, calculated 404e.', 'QZ-INTEGRITY'],
     ['Package stream exceeded the authorized size.', 'QZ-INTEGRITY'],
+    ['The package is too large to download: 401 bytes stated, at most 400 bytes accepted.', 'QZ-INTEGRITY'],
     ['Secure download authorization timed out.', 'QZ-AUTH-TIMEOUT'],
     ['Secure download session request failed: error sending request for url (https://x/)', 'QZ-NETWORK'],
     [
