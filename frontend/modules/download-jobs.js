@@ -6,13 +6,16 @@
 // error-recovery.js) }. It never holds the download token.
 
 import { readStoredJson, writeStoredJson } from './browser-storage.js';
-import { announce } from './page-events.js';
+import { findInstalledRecord, getPackageState } from './package-manager.js';
+import { announce, onAnnounced } from './page-events.js';
 import { canonicalProductId } from './product-identity.js';
 
 const STORAGE_KEY = 'qz-download-jobs-v1';
 const FINISHED_JOBS_KEPT = 50;
 
 const WORKING_STATES = ['authorizing', 'downloading', 'verifying', 'installing'];
+// The back end names the last stages of an installation 'finalizing'.
+const INSTALLATION_STATES = ['installing', 'finalizing'];
 const FINISHED_STATES = ['installed', 'cancelled', 'failed'];
 
 /** What a job says of itself on entering a state. The back end words the stages of an installation. */
@@ -42,14 +45,35 @@ function inState(state) {
 
 function isIntact(job) {
   const texts = [job?.id, job?.productId, job?.packageId];
-  return texts.every((text) => typeof text === 'string') && Object.hasOwn(STAGES, job.state) && job.progress >= 0;
+  const known = Object.hasOwn(STAGES, job?.state) || INSTALLATION_STATES.includes(job?.state);
+  return texts.every((text) => typeof text === 'string') && known && job.progress >= 0;
 }
+
+// Restored jobs whose installation had begun. Closing the window waits for an installation, so it may have finished.
+let unsettled = [];
 
 function restoreJobs() {
   const stored = readStoredJson(STORAGE_KEY);
   const intact = Array.isArray(stored) ? stored.filter(isIntact) : [];
   // Whatever was under way ended with the last run of the program.
-  return intact.map((job) => (isWorking(job) ? { ...job, ...inState('paused') } : job));
+  return intact.map((job) => {
+    const installing = INSTALLATION_STATES.includes(job.state);
+    if (!installing && !isWorking(job)) return job;
+    const restored = { ...job, ...inState('paused') };
+    if (installing) unsettled.push(restored);
+    return restored;
+  });
+}
+
+/** The first registry read tells which of them the registry holds installed at their package and revision. */
+function settleInstallations() {
+  const settling = unsettled;
+  unsettled = [];
+  for (const job of settling) {
+    const record = findInstalledRecord(job.productId);
+    const finished = record?.packageId === job.packageId && record.revision === job.revision;
+    if (finished && job.state === 'paused') setJobState(job, 'installed', { phasesDone: 4, progress: 100 });
+  }
 }
 
 let jobs = restoreJobs();
@@ -110,3 +134,6 @@ export function removeJobs(isUnwanted) {
   jobs = jobs.filter((job) => !isUnwanted(job));
   commit(null);
 }
+
+if (getPackageState()) settleInstallations();
+onAnnounced('qz:package-state', settleInstallations);

@@ -149,6 +149,40 @@ test('a customer goes back a release, survives a failed update, updates and repa
   await clickUntil(app, '[data-product-launch]', 'running');
 });
 
+test('an installation that the closing window waited for is installed at the next start', async (t) => {
+  const first = await startCustomer(t);
+  for (const key of ['zenlo', 'lantern-grid']) {
+    await first.click(mainButton(key));
+    await first.waitFor(standing(key, 'ready'));
+  }
+  // As the jobs stood when the program ended, one of them before its download.
+  await first.evaluate(() => {
+    const [lantern, zenlo] = JSON.parse(localStorage.getItem('qz-download-jobs-v1'));
+    const notes = { ...zenlo, id: 'notes', productId: 'pocket-notes', packageId: 'pocket-notes-r2', version: '1.0.1' };
+    const jobs = [
+      { ...zenlo, state: 'installing' },
+      { ...lantern, state: 'finalizing' },
+      { ...notes, state: 'downloading' },
+    ];
+    localStorage.setItem('qz-download-jobs-v1', JSON.stringify(jobs));
+  });
+
+  const app = await first.restart();
+  await openRoute(app, 'my-products');
+  await app.waitFor(standing('pocket-notes', 'paused'));
+  for (const key of ['zenlo', 'lantern-grid']) assert.equal(await app.text(mainButton(key)), 'Play Now');
+  assert.deepEqual(await app.texts('[data-standing] .product-status'), [
+    'Ready to Play',
+    'Ready to Play',
+    'Installation Paused',
+  ]);
+  const stored = await app.evaluate(() => JSON.parse(localStorage.getItem('qz-download-jobs-v1')));
+  assert.deepEqual(
+    stored.map(({ state }) => state),
+    ['installed', 'installed', 'paused'],
+  );
+});
+
 test('the message of a failed direct launch outlasts the loading of the page', async (t) => {
   const app = await startCustomer(t);
   await openRoute(app, 'help');

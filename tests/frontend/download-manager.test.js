@@ -185,6 +185,29 @@ test('a running job follows its own progress, excludes rivals, stores no token a
   );
 });
 
+test('an installation that the program ended on is done when the registry holds its release', async () => {
+  commands.get_product_packages = { products: [{ id: 'zenlo', installed: true, ...release(1, '1.10.0') }] };
+  await loadPackageManager();
+  const job = (id, productId, state, revision = 1) => ({ id, productId, packageId: `p${revision}`, revision, state });
+  const cases = [
+    [job('installing', 'live-zenthra', 'installing'), 'installed'],
+    [job('finalizing', 'zenlo', 'finalizing'), 'installed'],
+    [job('downloading', 'zenlo', 'downloading'), 'paused'],
+    [job('verified', 'zenlo', 'verified'), 'verified'],
+    [job('other revision', 'zenlo', 'installing', 2), 'paused'],
+    [job('other product', 'lantern-grid', 'installing'), 'paused'],
+  ];
+  storage.set('qz-download-jobs-v1', JSON.stringify(cases.map(([stored]) => ({ ...stored, progress: 90 }))));
+
+  const restarted = await importFreshModule('download-jobs.js');
+  const states = restarted.getJobs().map(({ id, state, progress }) => [id, state, state === 'installed' && progress]);
+  assert.deepEqual(
+    states,
+    cases.map(([{ id }, state]) => [id, state, state === 'installed' && 100]),
+  );
+  assert.deepEqual(JSON.parse(storage.get('qz-download-jobs-v1')), restarted.getJobs());
+});
+
 test('an older version needs consent, whatever its revision and under whichever id it is installed', async () => {
   commands.get_product_packages = { products: [{ id: 'zenlo', installed: true, ...release(1, '1.10.0') }] };
   await loadPackageManager();
