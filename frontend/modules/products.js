@@ -26,7 +26,8 @@ const HEADS = {
   },
 };
 
-// `outcome` is what came of the customer's last action. It holds the message line until the next one.
+// `outcome` is what came of the customer's last action. It holds the message line until the next one, and is told only
+// on the page that the action concerns: one product's, or a list.
 const view = { mode: 'all', productId: '', tab: 'overview', outcome: null, refreshing: false };
 let pendingFrame = 0;
 
@@ -184,25 +185,30 @@ async function launch(productId) {
 async function verify(productId) {
   const { accepted, errors } = await runtimes.verifyProduct(productId);
   if (!accepted) throw new Error(`The installed files did not pass the check. ${errors.join(' ')}`);
-  view.outcome = { text: 'The installed files are intact.', tone: 'success' };
+  return { text: 'The installed files are intact.', tone: 'success' };
 }
 
-function download(action, { downloadId = '', productId = '', packageId = '' }) {
+async function download(action, { downloadId = '', productId = '', packageId = '' }) {
   if (action === 'launcher:verify') return verify(productId);
-  return performDownloadAction(action, downloadId, { productId, packageId });
+  await performDownloadAction(action, downloadId, { productId, packageId });
 }
 
-// By the data attribute that a control carries. Each gets the attribute's value, and then all of them.
+// By the data attribute that a control carries. Each gets the attribute's value, and then all of them, and may
+// resolve to an outcome.
 const CONTROLS = {
   productOpen: openProduct,
   productBack: backToList,
-  productTab: (tab) => (view.tab = tab),
+  productTab(tab) {
+    view.tab = tab;
+  },
   productRefresh: refresh,
   productLaunch: launch,
-  productFocus: runtimes.focusProduct,
+  async productFocus(productId) {
+    await runtimes.focusProduct(productId);
+  },
   productStop: runtimes.stopProduct,
   async productShortcut(productId) {
-    view.outcome = { text: (await runtimes.createShortcut(productId)).status, tone: 'success' };
+    return { text: (await runtimes.createShortcut(productId)).status, tone: 'success' };
   },
   downloadAction: download,
 };
@@ -212,14 +218,22 @@ export async function handleProductControl({ dataset }) {
   if (!name) return false;
 
   view.outcome = null;
+  let page = view.productId;
+  let outcome = null;
   try {
     const done = CONTROLS[name](dataset[name], dataset);
+    // Opening a product or the list is the first thing that such a control does.
+    page = view.productId;
     // At once, so that the second click of a double click finds the button waiting.
     redraw();
-    await done;
+    outcome = await done;
   } catch (error) {
-    showProductFailure(errorText(error));
-    document.getElementById('products-message')?.scrollIntoView({ block: 'nearest' });
+    outcome = { text: errorText(error), tone: 'error' };
+  }
+  // A long action, such as an installation, may end after the customer has gone on to another product.
+  if (outcome && view.productId === page) {
+    view.outcome = outcome;
+    if (outcome.tone === 'error') document.getElementById('products-message')?.scrollIntoView({ block: 'nearest' });
   }
   redraw();
   return true;
@@ -229,7 +243,10 @@ for (const name of ['product-catalogue', 'package-state', 'manifest-state', 'dow
   onAnnounced(`qz:${name}`, redrawSoon);
 }
 onAnnounced('qz:download-progress', showProgress);
-onAnnounced('qz:protected-product-installed', ({ productName, version }) => {
+onAnnounced('qz:protected-product-installed', ({ productId, productName, version }) => {
+  const { find } = getCatalogue(view.mode);
+  // A list has a row of every product.
+  if (view.productId && find(view.productId) !== find(productId)) return;
   view.outcome ??= { text: `${productName} ${version} is installed.`, tone: 'success' };
 });
 onAnnounced('qz:auth-state', (state) => {

@@ -183,6 +183,23 @@ test('an installation that the closing window waited for is installed at the nex
   );
 });
 
+test('what comes of an installation is told on the page of its product only', async (t) => {
+  const app = await startCustomer(t);
+  app.cloud.fault('api.createPackageDownload', { refuse: 403, stall: true, times: 1 });
+  await app.click('[data-product-open="zenlo"]');
+  await app.click(mainButton('zenlo'));
+  await app.cloud.waitForStall('api.createPackageDownload');
+  await app.click('[data-product-back]');
+  await app.click('[data-product-open="lantern-grid"]');
+
+  app.cloud.releaseStalls();
+  await app.waitFor(() => JSON.parse(localStorage.getItem('qz-download-jobs-v1'))[0].state === 'failed');
+  assert.equal(await app.text(MESSAGE), 'Lantern Grid · Not Installed');
+  await app.click('[data-product-back]');
+  await app.click('[data-product-open="zenlo"]');
+  await app.waitForText(`${MESSAGE}.error`, 'Your account does not include this product.');
+});
+
 test('the message of a failed direct launch outlasts the loading of the page', async (t) => {
   const app = await startCustomer(t);
   await openRoute(app, 'help');

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
-import { fakeBridge, fakeStorage, importFreshModule, importModule } from './support/page.js';
+import { fakeBridge, fakeStorage, hold as holdCommand, importFreshModule, importModule } from './support/page.js';
 
 const storage = fakeStorage();
 const { installRelease, performDownloadAction } = await importModule('download-actions.js');
@@ -28,17 +28,7 @@ const commands = {};
 const { calls, emit } = fakeBridge(commands);
 const callsOf = (name) => calls.filter(({ command }) => command === name).map(({ args }) => args);
 
-/** Makes a command wait. `called` gives its arguments; `resolve` and `reject` end it. */
-function hold(command) {
-  const held = {};
-  held.called = new Promise((called) => {
-    commands[command] = (args) => {
-      called(args);
-      return new Promise((resolve, reject) => Object.assign(held, { resolve, reject }));
-    };
-  });
-  return held;
-}
+const hold = (command) => holdCommand(commands, command);
 
 beforeEach(async () => {
   Object.assign(commands, {

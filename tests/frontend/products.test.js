@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
-import { fakeBridge, fakeStorage, importModule } from './support/page.js';
+import { fakeBridge, fakeStorage, hold, importModule } from './support/page.js';
 
 // Nothing is on screen here: the tests read the markup that a render gives.
 const intervals = new Map();
@@ -145,6 +145,53 @@ test('the message of a failed direct launch stays until the customer does someth
   assert.equal(messageLine()[1], 'It broke.');
   assert.equal(await products.handleProductControl({ dataset: { productTab: 'help' } }), true);
   assert.deepEqual(messageLine(), ['package-message', 'Zenlo · Update Available']);
+});
+
+test('what comes of an installation is told on the page of its product and on the list, never on another', async () => {
+  serve({ owned: ['Zenlo', 'Lantern'].map((name) => ({ id: name.toLowerCase(), name, ...sellable })) });
+  await products.mountProducts();
+  Object.assign(commands, {
+    download_secure_package: { localPath: '/p', bytesWritten: 1 },
+    verify_package_integrity: {},
+    install_protected_product_package() {
+      commands.get_product_packages = { products: [installed('zenlo', 2)] };
+      return { productId: 'zenlo', productName: 'Zenlo', version: '2.0.0' };
+    },
+    record_product_download_failure: null,
+  });
+  const granted = (authorization) => authorization.resolve({ token: 't', size: 1 });
+  const refused = (authorization) => authorization.reject('Secure download session failed · HTTP 403 · server: No.');
+  const NOT_YOURS = [
+    'package-message error',
+    'Your account does not include this product. Check your subscription or contact Support.',
+  ];
+  const cases = [
+    ['lantern', refused, ['package-message', 'Lantern · Not Installed'], NOT_YOURS],
+    ['', refused, ['package-message', '2 products · 0 installed'], NOT_YOURS],
+    ['zenlo', refused, NOT_YOURS, NOT_YOURS],
+    ['lantern', granted, ['package-message', 'Lantern · Not Installed'], ['package-message', 'Zenlo · Ready to Play']],
+    [
+      '',
+      granted,
+      ['package-message success', 'Zenlo 2.0.0 is installed.'],
+      ['package-message', 'Zenlo · Ready to Play'],
+    ],
+    ['zenlo', granted, ['package-message success', 'Zenlo 2.0.0 is installed.']],
+  ];
+  for (const [shown, answer, there, onZenlo] of cases) {
+    products.openProductFromCatalog('zenlo', 'my');
+    const authorization = hold(commands, 'create_package_download_session');
+    const control = { dataset: { downloadAction: 'customer-download', productId: 'zenlo' } };
+    const installing = products.handleProductControl(control);
+    await authorization.called;
+    products.openProductFromCatalog(shown, 'my');
+    answer(authorization);
+    await installing;
+    assert.deepEqual(messageLine(), there, `${shown} ${answer.name}`);
+    if (!onZenlo) continue;
+    products.openProductFromCatalog('zenlo', 'my');
+    assert.deepEqual(messageLine(), onZenlo, `zenlo after ${answer.name}`);
+  }
 });
 
 test('running products get heartbeats, and their end is noticed with or without its event', async () => {

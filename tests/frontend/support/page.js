@@ -54,6 +54,18 @@ export function fakeBridge(commands = {}) {
   return { calls, emit };
 }
 
+/** Makes a command of `commands` wait. `called` gives its arguments; `resolve` and `reject` end it. */
+export function hold(commands, command) {
+  const held = {};
+  held.called = new Promise((called) => {
+    commands[command] = (args) => {
+      called(args);
+      return new Promise((resolve, reject) => Object.assign(held, { resolve, reject }));
+    };
+  });
+  return held;
+}
+
 /** Stands in for localStorage, and gives the Map behind it. */
 export function fakeStorage(initial = {}) {
   const items = new Map(Object.entries(initial));
