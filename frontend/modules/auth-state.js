@@ -103,6 +103,15 @@ export async function authenticateCloud({ usernameOrEmail, password, deviceName,
   return reply;
 }
 
+/** Forgets, here and in the back end, a session that the cloud refused, so that the page asks for a sign-in. */
+export async function forgetRefusedSession() {
+  try {
+    await invoke('clear_cloud_auth_state').finally(() => initializeAuthState({ validateSavedSession: false }));
+  } catch (error) {
+    console.warn('The refused Cloud session could not be cleared.', error);
+  }
+}
+
 export async function signOutCloud() {
   try {
     await invoke('cloud_logout', { url: LOGOUT_URL });

@@ -1,6 +1,6 @@
 // Starts the product that a desktop shortcut asks for, by way of a compact sign-in window when that is needed.
 
-import { initializeAuthState, isAuthenticated } from './auth-state.js';
+import { forgetRefusedSession, isAuthenticated } from './auth-state.js';
 import { errorText, invoke, listen } from './bridge.js';
 import { render } from './router.js';
 
@@ -48,11 +48,7 @@ async function showLaunchFailure(productId, error) {
 }
 
 async function askToRenewSession(productId) {
-  try {
-    await invoke('clear_cloud_auth_state').finally(() => initializeAuthState({ validateSavedSession: false }));
-  } catch (error) {
-    console.warn('The refused Cloud session could not be cleared.', error);
-  }
+  await forgetRefusedSession();
   await showDirectLaunchSignIn(productId, SESSION_REFUSED);
 }
 

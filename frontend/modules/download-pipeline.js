@@ -1,5 +1,6 @@
 // Takes a job through its four phases: authorization, download, verification, installation.
 
+import { forgetRefusedSession } from './auth-state.js';
 import { listen } from './bridge.js';
 import { advanceJob, findJob, getJobs, isStoppable, isWorking, setJobState } from './download-jobs.js';
 import { classifyError } from './error-recovery.js';
@@ -106,6 +107,8 @@ async function fail(job, phase, cause) {
   const error = classifyError(cause);
   await api.recordDownloadFailure(job, phase.name, error).catch(() => {});
   setJobState(job, 'failed', { error, failedPhase: phase.name });
+  // The remedy of such a failure is a new sign-in, which the page offers only once it knows the old one is gone.
+  if (error.category === 'authentication') await forgetRefusedSession();
 }
 
 async function runPhases(job, phases, signal) {

@@ -200,6 +200,21 @@ test('what comes of an installation is told on the page of its product only', as
   await app.waitForText(`${MESSAGE}.error`, 'Your account does not include this product.');
 });
 
+test('a download that the cloud refuses for an expired sign-in leads to a new sign-in', async (t) => {
+  const app = await startCustomer(t);
+  await openRoute(app, 'products');
+  await app.click('button[data-product-open="zenlo"]');
+  app.cloud.expireSessions();
+  await clickUntil(app, mainButton('zenlo'), 'signed-out');
+  await app.waitForText(`${MESSAGE}.error`, 'Your sign-in is no longer valid.');
+  assert.equal(await app.text('[data-cloud-label]'), 'Cloud Offline');
+
+  await app.click(mainButton('zenlo'));
+  await app.waitFor('#auth-identifier');
+  await submitSignIn(app);
+  await clickUntil(app, mainButton('zenlo'), 'ready');
+});
+
 test('the message of a failed direct launch outlasts the loading of the page', async (t) => {
   const app = await startCustomer(t);
   await openRoute(app, 'help');

@@ -1,8 +1,16 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
-import { fakeBridge, fakeStorage, hold as holdCommand, importFreshModule, importModule } from './support/page.js';
+import {
+  fakeBridge,
+  fakeStorage,
+  hold as holdCommand,
+  importFreshModule,
+  importModule,
+  recordEvents,
+} from './support/page.js';
 
 const storage = fakeStorage();
+const { initializeAuthState, isAuthenticated } = await importModule('auth-state.js');
 const { installRelease, performDownloadAction } = await importModule('download-actions.js');
 const { getJobs, removeJobs } = await importModule('download-jobs.js');
 const { classifyError } = await importModule('error-recovery.js');
@@ -99,6 +107,33 @@ test('a failed phase is recorded under its name, and nothing runs after it', asy
     assert.equal(calls.at(-2).command, command);
   }
   assert.equal(getJobs().length, 1);
+});
+
+test('a failure that says the sign-in is no longer valid ends it, and no other does', async () => {
+  const cases = [
+    ['create_package_download_session', 'Secure download session failed · HTTP 401 · server: Expired.', false],
+    ['create_package_download_session', 'The Cloud session is not authenticated.', false],
+    ['download_secure_package', 'Secure package gateway returned HTTP 401.', false],
+    ['create_package_download_session', 'Secure download session failed · HTTP 403 · server: Not yours.', true],
+    ['create_package_download_session', 'Secure download authorization timed out.', true],
+  ];
+  const answers = { ...commands };
+  const events = recordEvents('qz:auth-state');
+  for (const [command, failure, signedIn] of cases) {
+    Object.assign(commands, answers, {
+      get_cloud_auth_state: { authenticated: true },
+      clear_cloud_auth_state: () => !(commands.get_cloud_auth_state = null),
+      [command]: () => Promise.reject(failure),
+    });
+    await initializeAuthState({ validateSavedSession: false });
+    await loadPackageManager();
+    calls.length = events.length = 0;
+
+    assert.equal((await installRelease('zenlo')).state, 'failed');
+    assert.equal(isAuthenticated(), signedIn, failure);
+    assert.deepEqual(events, signedIn ? [] : [['qz:auth-state', null]]);
+    assert.equal(callsOf('clear_cloud_auth_state').length, signedIn ? 0 : 1);
+  }
 });
 
 /** Starts installing zenlo with a transfer that the cancel command stops, once it has refused that many times. */
