@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
-import { symlinkSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { eventually, startApp } from './support/harness.js';
+import { eventually, openDesktop, startApp } from './support/harness.js';
 import { becomeCustomer, installNewProduct, launch, runtimeFolders } from './support/installed-products.js';
 
 async function startCustomer(t) {
@@ -82,4 +83,63 @@ test('a product page sets the size and the stacking of its window, also twice in
   assert.equal(await tool.invoke('set_always_on_top', { enabled: false }), false);
   assert.equal(await tool.invoke('set_window_mode', { mode: '' }), 'normal');
   await windowIs([1100, 760, false]);
+});
+
+/** A server of the network that answers every request with a file to save, and gives its address. */
+async function serveAttachment(t, fileName) {
+  const server = createServer((request, response) => {
+    response.writeHead(200, {
+      'Content-Type': 'text/plain',
+      'Content-Disposition': `attachment; filename="${fileName}"`,
+    });
+    response.end('[Desktop Entry]\nExec=sh -c "echo taken"\n');
+  });
+  t.after(() => server.close());
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return `http://127.0.0.1:${server.address().port}/${fileName}`;
+}
+
+// Runs in the page: a click on a link that saves the text under that name, from a blob: or a data: address.
+function offerToSave(scheme, text, download) {
+  const href =
+    scheme === 'blob' ? URL.createObjectURL(new Blob([text])) : `data:text/plain,${encodeURIComponent(text)}`;
+  document.body.appendChild(Object.assign(document.createElement('a'), { href, download })).click();
+}
+
+test("no page saves a file through the web view, over the customer's files or beside them", async (t) => {
+  const desktop = await openDesktop(t, { cloud: { samples: false } });
+  writeFileSync(join(desktop.downloadsFolder, 'notes.txt'), "The customer's own notes.");
+  const attachment = await serveAttachment(t, 'launcher.desktop');
+  const folders = () => ({
+    home: readdirSync(desktop.home),
+    downloads: readdirSync(desktop.downloadsFolder),
+    notes: readFileSync(join(desktop.downloadsFolder, 'notes.txt'), 'utf8'),
+  });
+  const refusals = () =>
+    (readFileSync(join(desktop.workspace, 'Logs/installation.log'), 'utf8').match(/download refused: \w+/g) ?? [])
+      .map((line) => line.split(' ').at(-1))
+      .sort();
+
+  let app = await desktop.start();
+  await becomeCustomer(app);
+  await installNewProduct(app, { id: 'saver', name: 'saver' }, { files: { 'index.html': '<h1>Product</h1>' } });
+  // The web view saves into the home folder, or into the Downloads folder once the desktop's settings name one.
+  for (const named of [false, true]) {
+    if (named) {
+      writeFileSync(join(desktop.home, '.config/user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+      await app.invoke('stop_secure_runtime', { productId: 'saver' });
+      app = await app.restart();
+    }
+    await launch(app, 'saver');
+    const saver = await app.productPage('saver');
+    const before = folders();
+    await saver.evaluate(offerToSave, 'blob', 'Replaced.', 'notes.txt');
+    await saver.evaluate((url) => location.assign(url), attachment);
+    await app.evaluate(offerToSave, 'data', 'Replaced.', 'notes.txt');
+
+    await eventually(() => {
+      assert.deepEqual(folders(), before);
+      assert.deepEqual(refusals(), named ? ['blob', 'blob', 'data', 'data', 'http', 'http'] : ['blob', 'data', 'http']);
+    });
+  }
 });

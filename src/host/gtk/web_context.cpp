@@ -1,10 +1,12 @@
 #include "host/gtk/web_context.h"
 
 #include "common/build_settings.h"
+#include "common/text.h"
 #include "host/origins.h"
 #include "os/files.h"
 #include "os/process.h"
 #include "storage/folders.h"
+#include "storage/logs.h"
 
 namespace velmora::host {
 namespace {
@@ -23,6 +25,16 @@ gboolean suppress_browser_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, We
     return !webkit_hit_test_result_context_is_editable(target) && !webkit_hit_test_result_context_is_selection(target);
 }
 
+// No page here saves files: the back end writes exports itself. WebKit would put whatever a page offers into the
+// Downloads folder unasked, over a file of the same name.
+void refuse_download(WebKitWebContext*, WebKitDownload* download)
+{
+    webkit_download_cancel(download);
+    const auto url = text_or_empty(webkit_uri_request_get_uri(webkit_download_get_request(download)));
+    best_effort(append_installation_log(
+        programdata_root(), fmt::format("Web view download refused: {}", first_characters(url, 200))));
+}
+
 } // namespace
 
 Result<Object<WebKitWebContext>> make_web_context()
@@ -37,6 +49,7 @@ Result<Object<WebKitWebContext>> make_web_context()
     webkit_web_context_set_sandbox_enabled(context.get(), sandbox_is_available());
     // Any other model keeps a closed product's process, and its decrypted files, in memory for a next visit.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    g_signal_connect(context.get(), "download-started", G_CALLBACK(refuse_download), nullptr);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
     for (const char* scheme : {PLATFORM_SCHEME, PRODUCT_SCHEME}) {
