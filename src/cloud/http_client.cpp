@@ -29,15 +29,48 @@ Result<> check(CURLcode code)
     return {};
 }
 
-// libcurl quotes a proxy as it was given, and that may hold a user name and a password.
+constexpr std::string_view REDACTED = "[REDACTED]";
+
+bool is_address(std::string_view word)
+{
+    return word.contains("://") || word.contains('@');
+}
+
+// Each word that holds an address, in place, the blanks around it kept.
+std::string without_address_words(std::string_view text)
+{
+    std::string kept;
+    size_t copied = 0;
+    for (const auto word : split_words(text)) {
+        if (!is_address(word))
+            continue;
+        const auto at = static_cast<size_t>(word.data() - text.data());
+        kept.append(text.substr(copied, at - copied)).append(REDACTED);
+        copied = at + word.size();
+    }
+    return kept.append(text.substr(copied));
+}
+
+// libcurl quotes a proxy as it was given, with the user name and the password, which may hold blanks and quotes of
+// their own. So the whole span goes: from the first quote that opens a word to the last that closes one, or to the
+// end, where libcurl has cut a long text short.
 std::string without_addresses(std::string_view reason)
 {
-    std::vector<std::string_view> kept;
-    for (const auto word : split_words(reason)) {
-        const bool address = word.find("://") != std::string_view::npos || word.find('@') != std::string_view::npos;
-        kept.push_back(address ? "[REDACTED]" : word);
-    }
-    return join(kept, " ");
+    const auto is_letter_at = [&](size_t at) { return at < reason.size() && is_ascii_alphanumeric(reason[at]); };
+    const auto opens = [&](size_t at) { return reason[at] == '\'' && (at == 0 || !is_letter_at(at - 1)); };
+    const auto closes = [&](size_t at) { return reason[at] == '\'' && !is_letter_at(at + 1); };
+
+    size_t first = 0;
+    while (first < reason.size() && !opens(first))
+        ++first;
+    if (first == reason.size())
+        return without_address_words(reason);
+    size_t last = reason.size() - 1;
+    while (last > first && !closes(last))
+        --last;
+    const size_t end = last > first ? last + 1 : reason.size();
+    return fmt::format(
+        "{}{}{}", without_address_words(reason.substr(0, first)), REDACTED, without_address_words(reason.substr(end)));
 }
 
 Result<> append(HeaderList& list, const std::string& line)

@@ -157,6 +157,25 @@ TEST_F(Https, ASignInWithoutAnAnswerSaysWhy)
     EXPECT_EQ(causes.size(), std::size(cases));
 }
 
+// libcurl quotes the address as it was given, blanks and quotes and all, and cuts a long reason short.
+TEST_F(Https, AProxyAddressIsLeftOutWholeWhateverItHolds)
+{
+    const auto failed =
+        "Cloud sign-in request failed: error sending request for url (" + cloud.url("desktop.login") + "): ";
+    const std::string password = "correct horse battery";
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://ada:" + password + "@127.0.0.1:1", "Unsupported proxy syntax in [REDACTED]"},
+        {" ada:" + password + "@127.0.0.1:1 ", "Unsupported proxy syntax in [REDACTED]"},
+        {"http://ada:it's " + password + "'@127.0.0.1:1", "Unsupported proxy syntax in [REDACTED]"},
+        {"http://ada:" + password + "@" + std::string(300, 'h') + ":1", "Unsupported proxy syntax in [REDACTED]"},
+        {"gopher://ada:correct%20horse%20battery@127.0.0.1:1", "Unsupported proxy scheme for [REDACTED]"},
+    };
+    for (const auto& [proxy, reason] : cases) {
+        set_environment("https_proxy", proxy);
+        EXPECT_EQ(error_of(sign_in()), failed + reason) << proxy;
+    }
+}
+
 TEST_F(Https, ARedirectNeverLeavesHttpsAndASecretNeverLeavesTheDomain)
 {
     struct Case {

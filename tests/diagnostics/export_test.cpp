@@ -1,13 +1,17 @@
 #include "archive/zip_reader.h"
 #include "cloud/session.h"
+#include "common/build_settings.h"
 #include "common/clock.h"
 #include "common/scope_exit.h"
 #include "common/text.h"
 #include "diagnostics/diagnostic_export.h"
+#include "diagnostics/download_failure.h"
 #include "diagnostics_fixture.h"
+#include "install/download.h"
 #include "os/folders.h"
 #include "os/process.h"
 #include "runtime/sessions.h"
+#include "support/headless_app.h"
 
 #include <sys/stat.h>
 
@@ -119,6 +123,22 @@ TEST_F(Export, PlantedSecretsLeaveAValidReportWithoutThem)
     const auto document = must(json::parse(text));
     EXPECT_EQ(json::compact(document["latestPackageDownloadIntegrity"]), R"({"accessToken":"[REDACTED]","size":12})");
     EXPECT_EQ(document["checks"][5]["reason"], R"(session_token="[REDACTED]")");
+}
+
+// libcurl names a proxy as it was given, and the page records a failed download in the words that it was told.
+TEST_F(Export, HoldsNoWordOfAProxyPassword)
+{
+    set_environment("https_proxy", "http://ada:correct horse battery@127.0.0.1:1");
+    HeadlessApp app;
+    const auto failure = error_of(download_secure_package(app, "job", fmt::format("https://{}/p.qzp", OFFICIAL_DOMAIN),
+        "qzd_" + std::string(64, 'a'), "p.qzp", 10, "p-r1", 1));
+    EXPECT_THAT(failure, StartsWith("Secure package transfer failed: error sending request for url ("));
+    must(record_product_download_failure("p", "p-r1", 1, "download", "QZ-NETWORK", failure));
+
+    for (const auto& text : {failure, must(read_file(logs / "protected-runtime-audit.jsonl")), exported_text()}) {
+        for (const auto* word : {"correct", "horse", "battery"})
+            EXPECT_THAT(text, Not(HasSubstr(word)));
+    }
 }
 
 // As on most desktops: no PROGRAMDATA, so the workspace and every path in its logs lie in the home folder.
