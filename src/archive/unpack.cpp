@@ -32,7 +32,7 @@ Result<> check_limits(const ZipReader& archive)
     return {};
 }
 
-Result<> unpack_entry(ZipReader& archive, const ZipEntry& entry, const Path& target)
+Result<> unpack_entry(ZipReader& archive, const ZipEntry& entry, const Path& target, const std::stop_token& stop)
 {
     // The page sorts errors by their words, so a name such as "session.js" must stay out of them.
     constexpr std::string_view STEP = "Cannot write product file";
@@ -41,7 +41,11 @@ Result<> unpack_entry(ZipReader& archive, const ZipEntry& entry, const Path& tar
 
     TRY(make_folders(target.parent_path()).context(STEP));
     auto file = TRY(File::create_new(target).context(STEP));
-    TRY(archive.read(entry, [&](ByteView piece) { return file.write(piece).context(STEP); }));
+    TRY(archive.read(entry, [&](ByteView piece) -> Result<> {
+        if (stop.stop_requested())
+            return unpacking_stopped();
+        return file.write(piece).context(STEP);
+    }));
     return file.close().context(STEP);
 }
 
@@ -63,7 +67,7 @@ std::vector<std::string> entry_faults(const ZipReader& archive)
     return faults;
 }
 
-Result<Unpacked> unpack(ZipReader& archive, const Path& folder)
+Result<Unpacked> unpack(ZipReader& archive, const Path& folder, const std::stop_token& stop)
 {
     ScopeExit leave_nothing([&] { best_effort(remove_tree(folder)); });
     TRY(check_limits(archive));
@@ -73,7 +77,9 @@ Result<Unpacked> unpack(ZipReader& archive, const Path& folder)
     TRY(make_folders(folder).context("Cannot create product folder"));
     Unpacked unpacked;
     for (const auto& entry : archive.entries()) {
-        TRY(unpack_entry(archive, entry, folder / TRY(place_of(entry))));
+        if (stop.stop_requested())
+            return unpacking_stopped();
+        TRY(unpack_entry(archive, entry, folder / TRY(place_of(entry)), stop));
         if (!entry.is_folder()) {
             ++unpacked.files;
             unpacked.bytes += entry.size;
@@ -81,6 +87,11 @@ Result<Unpacked> unpack(ZipReader& archive, const Path& folder)
     }
     leave_nothing.dismiss();
     return unpacked;
+}
+
+Error unpacking_stopped()
+{
+    return fail("Unpacking was stopped.");
 }
 
 } // namespace velmora

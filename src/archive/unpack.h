@@ -2,6 +2,8 @@
 
 #include "archive/zip_reader.h"
 
+#include <stop_token>
+
 namespace velmora {
 
 inline constexpr uint64_t MAX_UNPACKED_ENTRIES = 20'000;
@@ -15,7 +17,9 @@ struct Unpacked {
     uint64_t bytes = 0;
 };
 
-// Into a folder that is empty or not there yet. After a failure the folder is gone.
-Result<Unpacked> unpack(ZipReader& archive, const Path& folder);
+// Into a folder that is empty or not there yet. After a failure the folder is gone. A stop is heeded between the
+// pieces written, and fails with unpacking_stopped().
+Result<Unpacked> unpack(ZipReader& archive, const Path& folder, const std::stop_token& stop = {});
+Error unpacking_stopped();
 
 } // namespace velmora

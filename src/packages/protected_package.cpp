@@ -36,12 +36,12 @@ Result<> write_document(ByteView document, const Path& folder)
     return write_file(folder / ENTRY_POINT, text_of(document)).context("Cannot write product file");
 }
 
-Result<> unpack_runtime(ByteView inner_zip, const Path& folder)
+Result<> unpack_runtime(ByteView inner_zip, const Path& folder, const std::stop_token& stop)
 {
     auto archive = TRY(ZipReader::open(inner_zip).context("Decrypted QZP v2 payload is not a valid runtime ZIP"));
     if (!archive.contains_file(ENTRY_POINT))
         return fail("Decrypted runtime does not contain an HTML entry point.");
-    if (const auto unpacked = unpack(archive, folder); !unpacked)
+    if (const auto unpacked = unpack(archive, folder, stop); !unpacked)
         return unpacked.error() == expanded_too_far() ? outside_size_limits() : unpacked.error();
     return {};
 }
@@ -110,11 +110,14 @@ Result<ByteView> ProtectedPackage::decrypt(const std::optional<SecretKey>& conte
     return decrypt_qzp1_payload(*content_key, payload);
 }
 
-Result<> ProtectedPackage::decrypt_into(const Path& folder, const std::optional<SecretKey>& content_key)
+Result<> ProtectedPackage::decrypt_into(
+    const Path& folder, const std::optional<SecretKey>& content_key, const std::stop_token& stop)
 {
     const auto plaintext = TRY(decrypt(content_key));
     const ScopeExit free_memory([this] { examined_.payload.reset(); });
-    return needs_content_key() ? write_document(plaintext, folder) : unpack_runtime(plaintext, folder);
+    if (stop.stop_requested())
+        return unpacking_stopped();
+    return needs_content_key() ? write_document(plaintext, folder) : unpack_runtime(plaintext, folder, stop);
 }
 
 Result<> ProtectedPackage::read_native_module(const ZipReader::Sink& sink)

@@ -2,6 +2,8 @@
 
 #include "packages/examination.h"
 
+#include <stop_token>
+
 namespace velmora {
 
 // How an error begins when the file cannot be used at all.
@@ -32,8 +34,10 @@ public:
 
     // In memory. The plaintext lives as long as the package.
     Result<ByteView> decrypt(const std::optional<SecretKey>& content_key);
-    // Into an empty folder, with index.html at its top. The caller removes the folder, also after a failure.
-    Result<> decrypt_into(const Path& folder, const std::optional<SecretKey>& content_key);
+    // Into an empty folder, with index.html at its top. The caller removes the folder, also after a failure, which a
+    // stop is too (see unpack).
+    Result<> decrypt_into(
+        const Path& folder, const std::optional<SecretKey>& content_key, const std::stop_token& stop = {});
 
     // The native module, which inspection().native_module_file names when there is one.
     const std::string& native_module_sha256() const { return examined_.native_module_sha256; }

@@ -10,11 +10,11 @@ class Archive : public Sandbox {
 protected:
     Path area() const { return home() / "area"; }
 
-    Result<Unpacked> unpack_bytes(const std::string& bytes)
+    Result<Unpacked> unpack_bytes(const std::string& bytes, const std::stop_token& stop = {})
     {
         must(make_folders(area()));
         auto archive = TRY(ZipReader::open(bytes_of(bytes)));
-        return unpack(archive, area() / "product");
+        return unpack(archive, area() / "product", stop);
     }
 };
 
@@ -90,6 +90,15 @@ TEST_F(Archive, ARefusedUnpackingLeavesNothing)
         EXPECT_THAT(error_of(unpack_bytes(raw_zip(entries))), StartsWith(refusal));
         EXPECT_THAT(must(list_folder(area())), IsEmpty()) << refusal;
     }
+}
+
+TEST_F(Archive, AStoppedUnpackingLeavesNothing)
+{
+    std::stop_source stop;
+    stop.request_stop();
+
+    EXPECT_EQ(error_of(unpack_bytes(raw_zip({{"index.html", "<p>"}}), stop.get_token())), "Unpacking was stopped.");
+    EXPECT_THAT(must(list_folder(area())), IsEmpty());
 }
 
 } // namespace

@@ -59,13 +59,13 @@ protected:
         return must(inspect_protected_product_package(" " + path + "\n"));
     }
 
-    Result<> decrypt_into_folder(const Entries& entries) const
+    Result<> decrypt_into_folder(const Entries& entries, const std::stop_token& stop = {}) const
     {
         put_file(path, raw_zip(entries));
         must(remove_tree(folder));
         must(make_folders(folder));
         return must(ProtectedPackage::open(path, PayloadCheck::Keep))
-            .decrypt_into(folder, must(parse_content_key(TEST_CONTENT_KEY_HEX, "Key")));
+            .decrypt_into(folder, must(parse_content_key(TEST_CONTENT_KEY_HEX, "Key")), stop);
     }
 
     void expect_blocked(const std::vector<std::pair<Entries, std::string>>& cases) const
@@ -95,6 +95,17 @@ TEST_F(Packages, TheCurrentGenerationIsInspectedAndDecrypted)
 
     must(decrypt_into_folder(entries));
     EXPECT_EQ(must(read_file(folder / "lib/big.js")), recipe.files[1].content);
+}
+
+TEST_F(Packages, NeitherGenerationWritesAfterAStop)
+{
+    std::stop_source stop;
+    stop.request_stop();
+
+    for (const auto& entries : {current_package(), first_generation_package()}) {
+        EXPECT_EQ(error_of(decrypt_into_folder(entries, stop.get_token())), "Unpacking was stopped.");
+        EXPECT_THAT(list_folder(folder).value_or(std::vector<Path>()), IsEmpty());
+    }
 }
 
 TEST_F(Packages, TheSignedValuesHaveAliasesAndDefaults)
