@@ -4,6 +4,7 @@
 #include "diagnostics/build_identity.h"
 #include "host/application.h"
 #include "os/thread.h"
+#include "runtime/launch_coordinator.h"
 #include "shell/banner.h"
 #include "shell/command_table.h"
 #include "shell/launch_request.h"
@@ -44,6 +45,8 @@ int run()
             .setup = setup_hook,
             .on_close_requested = save_window_geometry_on_close,
             .on_second_instance = on_second_instance,
+            // Decrypted files must not outlive the process.
+            .stop_unfinished_work = stop_launches,
         };
     });
     if (!built) {

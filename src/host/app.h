@@ -44,8 +44,9 @@ public:
     // Centred and shown. Fails when the label is taken.
     virtual Result<std::shared_ptr<Window>> open_product_window(ProductWindowSpec spec) = 0;
 
-    // Returns at once; the process ends when the main thread has finished what it is doing. Closing the last window,
-    // hidden ones counted, does the same with status 0.
+    // Returns at once; the process ends when the main thread has finished what it is doing and the unfinished work of
+    // AppDefinition has stopped. Closing the last window, hidden ones counted, does the same with status 0. No window
+    // opens after either.
     virtual void exit(int status) = 0;
 };
 

@@ -23,6 +23,10 @@ struct AppDefinition {
     // Before any window closes, while it can still be measured.
     std::function<void(Window&)> on_close_requested;
     std::function<void(App&, const os::CommandLine&)> on_second_instance;
+    // Once every window has gone: asks the work that must not be cut short by the end of the process to stop, and
+    // answers whether some still runs. Asked again, while the main thread serves the workers, until it answers false
+    // or a few seconds have passed.
+    std::function<bool()> stop_unfinished_work;
 };
 
 // Runs the application and ends the process, or hands the command line to the instance that already runs and ends it

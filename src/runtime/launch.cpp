@@ -112,7 +112,7 @@ Result<ProtectedLaunchResult> start(host::App& app, const ProductPackageRecord& 
     const auto folder = product_runtime_cache(record.id) / session_id;
     ScopeExit leave_nothing([&] { remove_runtime_folder(folder, "launch-failed"); });
     TRY(os::make_private_folder(folder).context("Cannot create protected runtime folder"));
-    TRY(package.decrypt_into(folder, content_key));
+    TRY(package.decrypt_into(folder, content_key, launch_stop_token()));
 
     const auto session = new_session(session_id, package.inspection());
     TRY(open_product_window(app, session, folder));

@@ -2,6 +2,7 @@
 
 #include "common/result.h"
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,11 @@ void end_launch(const std::string& key);
 
 // The product keys.
 Result<std::vector<std::string>> launches_in_progress();
+
+// For the end of the process. From then on no launch begins, and those under way stop writing and remove what they
+// wrote. Answers whether one is still under way.
+bool stop_launches();
+// What a launch asks between the pieces that it writes.
+std::stop_token launch_stop_token();
 
 } // namespace velmora

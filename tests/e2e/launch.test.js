@@ -1,6 +1,9 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
+import { openRoute, submitSignIn } from './support/customer.js';
 import { eventually, startApp, until } from './support/harness.js';
 import {
   becomeCustomer,
@@ -15,6 +18,8 @@ async function startCustomer(t) {
   await becomeCustomer(app);
   return app;
 }
+
+const MIB = 1024 * 1024;
 
 const labels = async (app) => (await app.screen.windows()).map(({ label }) => label).sort();
 
@@ -115,3 +120,47 @@ test('products named like the caches that each start clears stay installed and l
     await app.productPage(id);
   }
 });
+
+const plays = [
+  {
+    way: 'from the product page',
+    rememberMe: true,
+    async play(first) {
+      const app = await first.restart();
+      await app.waitFor('.dashboard-hero');
+      await openRoute(app, 'my-products');
+      await app.click('[data-product-open="large"]');
+      await app.click('[data-product-launch]');
+      return app;
+    },
+  },
+  {
+    way: 'from a shortcut',
+    rememberMe: false,
+    async play(first) {
+      const app = await first.restart(['--launch-product', 'large', '--silent']);
+      await app.waitFor('body.direct-launch-auth #auth-password');
+      await submitSignIn(app);
+      return app;
+    },
+  },
+];
+
+for (const { way, rememberMe, play } of plays) {
+  test(`closing the main window while a launch ${way} writes the product leaves no decrypted file`, async (t) => {
+    const first = await startApp(t, { cloud: { samples: false } });
+    await becomeCustomer(first, { rememberMe });
+    await installNewProduct(first, { id: 'large', name: 'Large' }, { fillerBytes: 256 * MIB });
+    const { desktop } = first;
+    const everyRuntimeFolder = () =>
+      readdirSync(join(desktop.workspace, 'ProtectedRuntime')).flatMap((key) => runtimeFolders(desktop, key));
+
+    const app = await play(first);
+    // Its window opens about a second later.
+    await until(() => everyRuntimeFolder().length > 0, 'the runtime folder');
+    await app.screen.close('main');
+
+    assert.equal(await app.exited(), 0);
+    assert.deepEqual(everyRuntimeFolder(), []);
+  });
+}

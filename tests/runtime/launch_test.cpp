@@ -133,6 +133,20 @@ TEST_F(Launch, WhileAnotherIsUnderWayJoinsItOrIsRefused)
     EXPECT_THAT(must(launches_in_progress()), ElementsAre("chart", "notes"));
 }
 
+TEST_F(Launch, ForTheEndOfTheProcessNoneBeginsAndThoseUnderWayAreAwaited)
+{
+    install("notes");
+    ASSERT_TRUE(must(try_begin_launch("chart")));
+
+    EXPECT_TRUE(stop_launches());
+    EXPECT_TRUE(launch_stop_token().stop_requested());
+    EXPECT_EQ(error_of(launch("notes")), "The Platform is closing; the protected product was not started.");
+    EXPECT_THAT(runs_of("notes"), IsEmpty());
+
+    end_launch("chart");
+    EXPECT_FALSE(stop_launches());
+}
+
 TEST_F(Launch, FromManyThreadsAtOnceDecryptsOnce)
 {
     install("notes");

@@ -42,8 +42,9 @@ void set_window_icons(EmbeddedFiles files)
     g_list_free_full(icons, g_object_unref);
 }
 
-// Workers may still be running. Waiting for them would keep a closed program alive, and running destructors would pull
-// their state away under them; every file is written so that stopping at any moment is safe.
+// Workers may still be running, all but those of AppDefinition's unfinished work. Waiting for them would keep a closed
+// program alive, and running destructors would pull their state away under them; every file is written so that
+// stopping at any moment is safe.
 [[noreturn]] void end_process(int status)
 {
     std::fflush(nullptr);

@@ -6,6 +6,8 @@
 #include "host/gtk/product_page.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace velmora::host {
 
@@ -39,6 +41,7 @@ int DesktopApp::run_event_loop()
         g_main_context_iteration(nullptr, TRUE);
     while (!windows_.empty())
         windows_.back().window->destroy();
+    let_work_stop();
     return *exit_status_;
 }
 
@@ -63,6 +66,8 @@ std::vector<std::shared_ptr<Window>> DesktopApp::windows()
 Result<std::shared_ptr<Window>> DesktopApp::open_product_window(ProductWindowSpec spec)
 {
     return call_on_main_thread([&]() -> Result<std::shared_ptr<Window>> {
+        if (exit_status_)
+            return fail("the application is closing");
         if (find_window(spec.label))
             return fail("a window with label `{}` already exists", spec.label);
         const auto window = open_window(spec, std::make_unique<ProductPage>(context_.get(), *this, spec));
@@ -98,6 +103,20 @@ void DesktopApp::forget_window(DesktopWindow& window)
         on_destroyed();
     if (windows_.empty())
         exit_status_ = exit_status_.value_or(0);
+}
+
+// The work may wait for the main thread on its way to its end, as for a window that it will then be refused. Nothing
+// wakes the loop when it is done, so it is asked again every few milliseconds.
+void DesktopApp::let_work_stop()
+{
+    using namespace std::chrono_literals;
+    constexpr auto LONGEST_WAIT = 10s;
+    const auto deadline = std::chrono::steady_clock::now() + LONGEST_WAIT;
+    while (definition_.stop_unfinished_work && definition_.stop_unfinished_work()
+        && std::chrono::steady_clock::now() < deadline) {
+        while (g_main_context_iteration(nullptr, FALSE)) {}
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 // The bridge calls these for the Platform's page only, and only while it is there.

@@ -29,6 +29,7 @@ private:
 
     std::shared_ptr<DesktopWindow> open_window(const ProductWindowSpec& spec, std::unique_ptr<Page> page);
     void forget_window(DesktopWindow& window);
+    void let_work_stop();
     Bridge::Toolkit toolkit();
 
     const AppDefinition& definition_;
