@@ -9,6 +9,7 @@
 #include "shell/command_table.h"
 #include "shell/launch_request.h"
 #include "shell/setup_hook.h"
+#include "storage/folders.h"
 #include "windowing/presence.h"
 #include "windowing/window_settings.h"
 
@@ -35,6 +36,7 @@ int run()
     std::optional<host::AppDefinition> definition;
     const auto built = os::run_on_own_thread("app-context", CONTEXT_STACK_BYTES, [&] {
         definition = host::AppDefinition{
+            .workspace = programdata_root(),
             .title = std::string(PLATFORM_NAME),
             .size = {1280, 800},
             .minimum_size = {360, 500},

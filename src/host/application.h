@@ -8,6 +8,9 @@ namespace velmora::host {
 
 // All that makes the host this application. The callbacks run on the main thread.
 struct AppDefinition {
+    // What one instance guards: every start on it hands over to the one that runs.
+    Path workspace;
+
     // Of window "main", which is created hidden and centred. In logical pixels.
     std::string title;
     Size size;

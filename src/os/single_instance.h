@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/file.h"
 #include "os/process.h"
 
 #include <functional>
@@ -7,17 +8,23 @@
 
 namespace velmora::os {
 
-// The right to be the user's one running instance. The system takes it back when the process ends, however it ends.
+// The right to be the user's one running instance on a workspace, whatever the session's variables say. The system
+// takes it back when the process ends, however it ends.
 class SingleInstance {
 public:
-    // Null when another instance runs, which then has received the command line.
-    static Result<std::unique_ptr<SingleInstance>> claim(const CommandLine& command_line);
+    // Null when another instance runs on the workspace, which then has received the command line. Creates nothing in
+    // the workspace.
+    static Result<std::unique_ptr<SingleInstance>> claim(const Path& workspace, const CommandLine& command_line);
 
     virtual ~SingleInstance() = default;
 
     // Calls back on a thread of its own for each later start, also for those that were already waiting. A later start
     // ends when the call has returned; should this process end first, it takes over instead.
     virtual void listen(std::function<void(CommandLine)> on_later_start) = 0;
+
+    // Just before the process ends, which leaves no time for destructors: later starts then wait for that end, and
+    // nothing of this instance is left in their way.
+    virtual void withdraw() = 0;
 };
 
 } // namespace velmora::os

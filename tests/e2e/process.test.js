@@ -1,11 +1,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import test from 'node:test';
 import { BUILD_DIR } from './support/desktop.js';
-import { openDesktop, startApp, until } from './support/harness.js';
+import { eventually, openDesktop, startApp, until } from './support/harness.js';
+import { becomeCustomer, installNewProduct, launch, runtimeFolders } from './support/installed-products.js';
 
 test('a start prints its banner, and without a display ends with 101', async (t) => {
   const desktop = await openDesktop(t, { env: { DISPLAY: '' } });
@@ -33,6 +34,26 @@ test('a second start reaches the first and ends with 0', async (t) => {
   assert.equal(await app.desktop.spawn(['', '--launch-product', 'Star_Chart', '--silent']).exited(), 0);
   assert.deepEqual(await app.waitFor(() => window.heard), { requested: true, productId: 'star-chart', silent: true });
   assert.equal((await app.invoke('get_startup_launch_request')).requested, false);
+});
+
+test('starts whose XDG_RUNTIME_DIR is empty or elsewhere hand over, and leave the running product its files', async (t) => {
+  const app = await startApp(t, { cloud: { samples: false } });
+  await becomeCustomer(app);
+  const files = { 'index.html': '<h1>Playing</h1>', 'level.json': '{"level":2}' };
+  await installNewProduct(app, { id: 'game', name: 'Game' }, { files });
+  await launch(app, 'game');
+  const product = await app.productPage('game');
+
+  const elsewhere = join(app.desktop.root, 'elsewhere');
+  mkdirSync(elsewhere, { mode: 0o700 });
+  for (const XDG_RUNTIME_DIR of ['', elsewhere]) {
+    assert.equal(await app.desktop.spawn([], undefined, { XDG_RUNTIME_DIR }).exited(), 0, XDG_RUNTIME_DIR);
+  }
+
+  const labels = async () => (await app.screen.windows()).map(({ label }) => label).sort();
+  await eventually(async () => assert.deepEqual(await labels(), ['main', 'product-game']));
+  assert.equal(runtimeFolders(app.desktop, 'game').length, 1);
+  assert.deepEqual(await product.evaluate(async () => (await fetch('level.json')).json()), { level: 2 });
 });
 
 test('ten starts at once leave one instance, and kill -9 leaves nothing in the way', async (t) => {

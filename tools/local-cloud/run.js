@@ -10,7 +10,7 @@ import { constants, homedir } from 'node:os';
 import { join } from 'node:path';
 import { LocalCloud } from './local-cloud.js';
 
-// XDG_RUNTIME_DIR stays: a shortcut opened from the file manager finds the running program there.
+// Variables that would lead the program to the user's own files or network.
 const LEADS_ELSEWHERE = /^(XDG_(CONFIG|DATA|CACHE|STATE)_HOME|PROGRAMDATA|(https|all|no)_proxy)$/i;
 
 function environmentFor(home, cloud) {

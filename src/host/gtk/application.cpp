@@ -55,7 +55,8 @@ void set_window_icons(EmbeddedFiles files)
 
 Error run_application(const AppDefinition& definition)
 {
-    const auto instance = TRY(os::SingleInstance::claim(os::current_command_line()).context("single instance"));
+    const auto instance =
+        TRY(os::SingleInstance::claim(definition.workspace, os::current_command_line()).context("single instance"));
     if (!instance)
         end_process(0);
 
@@ -68,7 +69,9 @@ Error run_application(const AppDefinition& definition)
     instance->listen([&](const os::CommandLine& command_line) {
         call_on_main_thread([&] { definition.on_second_instance(app, command_line); });
     });
-    end_process(app.run_event_loop());
+    const int status = app.run_event_loop();
+    instance->withdraw();
+    end_process(status);
 }
 
 } // namespace velmora::host

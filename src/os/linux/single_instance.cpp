@@ -2,6 +2,7 @@
 
 #include "common/build_settings.h"
 #include "common/text.h"
+#include "crypto/sha256.h"
 #include "os/files.h"
 #include "os/folders.h"
 #include "os/linux/descriptor.h"
@@ -14,30 +15,46 @@
 #include <chrono>
 #include <thread>
 
-// A lock file says who is first, and a socket beside it carries a later start's command line: each word ends in a zero
-// byte, and one byte back says that it has been acted on.
+// A lock file says who is first on a workspace, and a socket beside it carries a later start's command line: each word
+// ends in a zero byte, and one byte back says that it has been acted on.
 namespace velmora::os {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* LOCK_FILE = "instance.lock";
-constexpr const char* SOCKET_FILE = "instance.socket";
 constexpr auto PATIENCE = 30s;
 
+// Starts under su, sudo or ssh see other XDG variables than the desktop's, XDG_RUNTIME_DIR most of all, yet work on the
+// same workspace. Only HOME, which every way of becoming the user sets alike, places the folder.
 Result<Descriptor> open_meeting_folder()
 {
-    const auto runtime = environment_variable("XDG_RUNTIME_DIR");
-    const auto folder = (runtime && is_writable(*runtime) ? Path(*runtime) : TRY(cache_folder())) / APP_IDENTIFIER;
+    const auto folder = TRY(home_folder()) / ".cache" / APP_IDENTIFIER;
     TRY(make_private_folder(folder));
-    return Descriptor::from(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return Descriptor::from(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+struct MeetingPlace {
+    Descriptor folder;
+    std::string lock;
+    std::string socket;
+};
+
+// Named after the workspace, which need not exist yet and may be spelled in several ways.
+Result<MeetingPlace> find_meeting_place(const Path& workspace)
+{
+    auto folder = TRY(open_meeting_folder());
+    std::error_code unresolved;
+    const auto resolved = std::filesystem::weakly_canonical(workspace, unresolved);
+    const auto name = "instance-" + sha256_hex((unresolved ? workspace : resolved).string()).substr(0, 16);
+    return MeetingPlace{std::move(folder), name + ".lock", name + ".socket"};
 }
 
 // `attach` is bind or connect. The way through /proc keeps any folder within the 107 bytes of a socket's address.
-Result<Descriptor> open_socket(const Descriptor& folder, int (*attach)(int, const sockaddr*, socklen_t))
+Result<Descriptor> open_socket(const MeetingPlace& place, int (*attach)(int, const sockaddr*, socklen_t))
 {
     sockaddr_un address{.sun_family = AF_UNIX};
-    fmt::format("/proc/self/fd/{}/{}", folder.get(), SOCKET_FILE).copy(address.sun_path, sizeof address.sun_path - 1);
+    fmt::format("/proc/self/fd/{}/{}", place.folder.get(), place.socket)
+        .copy(address.sun_path, sizeof address.sun_path - 1);
     auto endpoint = TRY(Descriptor::from(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)));
     TRY(checked(attach(endpoint.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address)));
     return endpoint;
@@ -72,9 +89,9 @@ Result<std::string> receive_all(const Descriptor& connection)
     }
 }
 
-Result<> hand_over(const Descriptor& folder, const CommandLine& command_line)
+Result<> hand_over(const MeetingPlace& place, const CommandLine& command_line)
 {
-    const auto connection = TRY(open_socket(folder, connect));
+    const auto connection = TRY(open_socket(place, connect));
     for (const auto& word : command_line)
         TRY(send_all(connection, word + '\0'));
     TRY(checked(shutdown(connection.get(), SHUT_WR)));
@@ -89,13 +106,18 @@ Result<> hand_over(const Descriptor& folder, const CommandLine& command_line)
 
 class FirstInstance final : public SingleInstance {
 public:
-    FirstInstance(Descriptor lock, Descriptor listener)
-        : lock_(std::move(lock))
+    FirstInstance(MeetingPlace place, Descriptor lock, Descriptor listener)
+        : place_(std::move(place))
+        , lock_(std::move(lock))
         , listener_(std::move(listener))
     {
     }
 
-    ~FirstInstance() override { shutdown(listener_.get(), SHUT_RDWR); } // Ends the thread's wait.
+    ~FirstInstance() override
+    {
+        remove_socket();
+        shutdown(listener_.get(), SHUT_RDWR); // Ends the thread's wait.
+    }
 
     void listen(std::function<void(CommandLine)> on_later_start) override
     {
@@ -106,7 +128,12 @@ public:
         });
     }
 
+    void withdraw() override { remove_socket(); }
+
 private:
+    // The lock file stays: a start may have it open already, waiting for the lock.
+    void remove_socket() const { unlinkat(place_.folder.get(), place_.socket.c_str(), 0); }
+
     Result<Descriptor> accept_next() const
     {
         return Descriptor::from(
@@ -121,40 +148,42 @@ private:
         return send_all(connection, "!");
     }
 
+    MeetingPlace place_;
     Descriptor lock_;
     Descriptor listener_;
     std::function<void(CommandLine)> on_later_start_;
     std::jthread thread_;
 };
 
-Result<std::unique_ptr<SingleInstance>> become_first(const Descriptor& folder, Descriptor lock)
+Result<std::unique_ptr<SingleInstance>> become_first(MeetingPlace place, Descriptor lock)
 {
-    unlinkat(folder.get(), SOCKET_FILE, 0); // Every earlier instance leaves its socket behind.
-    auto listener = TRY(open_socket(folder, bind));
+    unlinkat(place.folder.get(), place.socket.c_str(), 0); // One that was killed leaves its socket behind.
+    auto listener = TRY(open_socket(place, bind));
     TRY(checked(::listen(listener.get(), SOMAXCONN)));
-    return std::make_unique<FirstInstance>(std::move(lock), std::move(listener));
+    return std::make_unique<FirstInstance>(std::move(place), std::move(lock), std::move(listener));
 }
 
 } // namespace
 
-Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const CommandLine& command_line)
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const Path& workspace, const CommandLine& command_line)
 {
-    const auto folder = TRY(open_meeting_folder());
-    auto lock = TRY(Descriptor::from(openat(folder.get(), LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0600)));
+    auto place = TRY(find_meeting_place(workspace));
+    auto lock = TRY(Descriptor::from(
+        openat(place.folder.get(), place.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)));
 
     // The lock's holder may not be listening yet, or no longer.
     const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
     while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
             return os_error();
-        const auto handed_over = hand_over(folder, command_line);
+        const auto handed_over = hand_over(place, command_line);
         if (handed_over)
             return nullptr;
         if (std::chrono::steady_clock::now() > deadline)
             return handed_over.error();
         std::this_thread::sleep_for(10ms);
     }
-    return become_first(folder, std::move(lock));
+    return become_first(std::move(place), std::move(lock));
 }
 
 } // namespace velmora::os

@@ -1,0 +1,118 @@
+#include "os/single_instance.h"
+
+#include "common/build_settings.h"
+#include "support/sandbox.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace velmora::os {
+namespace {
+
+class SingleInstances : public Sandbox {
+protected:
+    // As on a first start: the workspace is not there yet.
+    SingleInstances() { must(make_folders(home() / "ProgramData")); }
+
+    Path workspace() const { return home() / "ProgramData/Velmora"; }
+
+    std::unique_ptr<SingleInstance> first(const Path& workspace)
+    {
+        auto instance = must(SingleInstance::claim(workspace, {"velmora-desktop"}));
+        if (!instance)
+            throw std::runtime_error("another instance runs");
+        return instance;
+    }
+
+    void listen(SingleInstance& instance)
+    {
+        instance.listen([this](CommandLine command_line) {
+            const std::scoped_lock lock(mutex_);
+            heard_.push_back(std::move(command_line));
+        });
+    }
+
+    std::vector<CommandLine> heard()
+    {
+        const std::scoped_lock lock(mutex_);
+        return heard_;
+    }
+
+    static bool hands_over(const Path& workspace, const CommandLine& command_line)
+    {
+        return !must(SingleInstance::claim(workspace, command_line));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<CommandLine> heard_;
+};
+
+TEST_F(SingleInstances, EveryStartOnOneWorkspaceMeetsItsOneInstance)
+{
+    const auto instance = first(workspace());
+    listen(*instance);
+    must(make_folders(home() / "elsewhere"));
+    std::filesystem::create_directory_symlink(home() / "ProgramData", home() / "alias");
+
+    struct Start {
+        const char* variable;
+        std::optional<std::string> value;
+        Path workspace;
+    };
+    const Start starts[] = {
+        {"XDG_RUNTIME_DIR", "", workspace()},
+        {"XDG_RUNTIME_DIR", std::nullopt, workspace()},
+        {"XDG_RUNTIME_DIR", home() / "elsewhere", workspace()},
+        {"XDG_CACHE_HOME", home() / "elsewhere", workspace()},
+        {"PROGRAMDATA", home() / "alias", home() / "alias/Velmora"},
+        {"PROGRAMDATA", home() / "ProgramData/.", home() / "ProgramData/./Velmora"},
+    };
+    std::vector<CommandLine> expected;
+    for (const auto& [variable, value, place] : starts) {
+        const char* earlier = std::getenv(variable);
+        const std::optional<std::string> kept = earlier ? std::optional<std::string>(earlier) : std::nullopt;
+        set_environment(variable, value);
+        expected.push_back({"velmora-desktop", variable, value.value_or("unset")});
+        EXPECT_TRUE(hands_over(place, expected.back())) << variable << "=" << value.value_or("unset");
+        set_environment(variable, kept);
+    }
+    EXPECT_EQ(heard(), expected);
+    EXPECT_FALSE(path_exists(workspace()));
+
+    EXPECT_TRUE(must(SingleInstance::claim(home() / "Other/Velmora", {"velmora-desktop"})));
+}
+
+TEST_F(SingleInstances, MeetWhateverTheLengthOfThePaths)
+{
+    set_environment("HOME", home() / std::string(150, 'h'));
+    const auto long_workspace = home() / std::string(200, 'w') / "Velmora";
+    const auto instance = first(long_workspace);
+    listen(*instance);
+
+    EXPECT_TRUE(hands_over(long_workspace, {"velmora-desktop", "--silent"}));
+    EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
+}
+
+TEST_F(SingleInstances, RefuseAMeetingFolderThatIsALink)
+{
+    must(make_folders(home() / "elsewhere"));
+    must(make_folders(home() / ".cache"));
+    std::filesystem::create_directory_symlink(home() / "elsewhere", home() / ".cache" / APP_IDENTIFIER);
+    EXPECT_FALSE(SingleInstance::claim(workspace(), {"velmora-desktop"}));
+}
+
+TEST_F(SingleInstances, LeaveNoSocketBehindOnceWithdrawn)
+{
+    const auto instance = first(workspace());
+    listen(*instance);
+    instance->withdraw();
+
+    std::vector<std::string> names;
+    for (const auto& path : must(list_folder(home() / ".cache" / APP_IDENTIFIER)))
+        names.push_back(path.filename().string());
+    EXPECT_THAT(names, ElementsAre(EndsWith(".lock")));
+}
+
+} // namespace
+} // namespace velmora::os
