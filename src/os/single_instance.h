@@ -19,7 +19,8 @@ public:
     virtual ~SingleInstance() = default;
 
     // Calls back on a thread of its own for each later start, also for those that were already waiting. A later start
-    // ends when the call has returned; should this process end first, it takes over instead.
+    // ends when the call has returned; should this process end first, it takes over instead. A failure to take a start
+    // in, such as a moment without free descriptors, leaves it waiting for the next try.
     virtual void listen(std::function<void(CommandLine)> on_later_start) = 0;
 
     // Just before the process ends, which leaves no time for destructors: later starts then wait for that end, and

@@ -3,11 +3,17 @@
 #include "common/build_settings.h"
 #include "support/sandbox.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace velmora::os {
 namespace {
+
+using namespace std::chrono_literals;
 
 class SingleInstances : public Sandbox {
 protected:
@@ -112,6 +118,34 @@ TEST_F(SingleInstances, LeaveNoSocketBehindOnceWithdrawn)
     for (const auto& path : must(list_folder(home() / ".cache" / APP_IDENTIFIER)))
         names.push_back(path.filename().string());
     EXPECT_THAT(names, ElementsAre(EndsWith(".lock")));
+}
+
+TEST_F(SingleInstances, ServeTheNextStartAfterAcceptHasFailed)
+{
+    // Checks of the undefined-behaviour sanitizer need a pipe when they first meet a type: let them meet all of them
+    // while descriptors are free.
+    auto instance = first(workspace());
+    listen(*instance);
+    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop"}));
+    instance.reset();
+    instance = first(workspace());
+
+    // With no descriptor free, the listener's first accept fails at once.
+    rlimit limits{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limits), 0);
+    const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest_free, 0);
+    close(lowest_free);
+    rlimit lowered = limits;
+    lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    listen(*instance);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limits), 0);
+
+    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop", "--launch-product", "game"}));
+    EXPECT_THAT(heard(),
+        ElementsAre(CommandLine{"velmora-desktop"}, CommandLine{"velmora-desktop", "--launch-product", "game"}));
 }
 
 } // namespace

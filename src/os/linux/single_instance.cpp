@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -23,6 +24,22 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto PATIENCE = 30s;
+
+// Failures of accept that leave the next start waiting in the queue. Short of descriptors or memory, the listener lets
+// the others free some before it tries again.
+struct PassingFailure {
+    int code;
+    std::chrono::milliseconds pause;
+};
+constexpr PassingFailure PASSING_FAILURES[] = {
+    {EINTR, 0ms},
+    {ECONNABORTED, 0ms},
+    {EPROTO, 0ms},
+    {EMFILE, 50ms},
+    {ENFILE, 50ms},
+    {ENOBUFS, 50ms},
+    {ENOMEM, 50ms},
+};
 
 // Starts under su, sudo or ssh see other XDG variables than the desktop's, XDG_RUNTIME_DIR most of all, yet work on the
 // same workspace. Only HOME, which every way of becoming the user sets alike, places the folder.
@@ -122,10 +139,7 @@ public:
     void listen(std::function<void(CommandLine)> on_later_start) override
     {
         on_later_start_ = std::move(on_later_start);
-        thread_ = std::jthread([this] {
-            while (const auto connection = accept_next())
-                best_effort(serve(*connection));
-        });
+        thread_ = std::jthread([this] { serve_later_starts(); });
     }
 
     void withdraw() override { remove_socket(); }
@@ -134,10 +148,20 @@ private:
     // The lock file stays: a start may have it open already, waiting for the lock.
     void remove_socket() const { unlinkat(place_.folder.get(), place_.socket.c_str(), 0); }
 
-    Result<Descriptor> accept_next() const
+    // Until the listener is shut down, which no passing failure stands for.
+    void serve_later_starts() const
     {
-        return Descriptor::from(
-            static_cast<int>(TEMP_FAILURE_RETRY(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC))));
+        for (;;) {
+            const int connection = accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) {
+                best_effort(serve(Descriptor(connection)));
+                continue;
+            }
+            const auto* failure = std::ranges::find(PASSING_FAILURES, errno, &PassingFailure::code);
+            if (failure == std::ranges::end(PASSING_FAILURES))
+                return;
+            std::this_thread::sleep_for(failure->pause);
+        }
     }
 
     Result<> serve(const Descriptor& connection) const
