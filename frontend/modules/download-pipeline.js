@@ -107,8 +107,9 @@ async function fail(job, phase, cause) {
   const error = classifyError(cause);
   await api.recordDownloadFailure(job, phase.name, error).catch(() => {});
   setJobState(job, 'failed', { error, failedPhase: phase.name });
-  // The remedy of such a failure is a new sign-in, which the page offers only once it knows the old one is gone.
-  if (error.category === 'authentication') await forgetRefusedSession();
+  // The remedy of such a failure is a new sign-in, which the page offers only once it knows the old one is gone. Only
+  // the authorization presents the sign-in: a refused download token says nothing of it.
+  if (phase.name === 'authorization' && error.category === 'authentication') await forgetRefusedSession();
 }
 
 async function runPhases(job, phases, signal) {

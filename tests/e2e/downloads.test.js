@@ -182,3 +182,17 @@ test('a queued job is taken through its phases from the keyboard, and catalogue 
   await app.click(action('clear-finished'));
   await app.waitForText('.download-empty', 'No downloads yet');
 });
+
+test('a download token that has run out costs the download, not the sign-in', async (t) => {
+  const app = await startDeveloper(t);
+  await app.click(releaseAction('queue-release', 'zenlo-r3'));
+  await app.click(action('authorize'));
+  await app.waitFor(jobIn('authorized'));
+  app.cloud.expireDownloadTokens();
+
+  await app.click(action('download'));
+  await app.waitForText('.download-error small', 'QZ-AUTH · Secure package gateway returned HTTP 401.');
+  assert.equal(await app.text('[data-cloud-label]'), 'Cloud Online');
+  await app.click(action('retry'));
+  await expectInstalled(app, 'zenlo-r3');
+});

@@ -113,7 +113,7 @@ test('a failure that says the sign-in is no longer valid ends it, and no other d
   const cases = [
     ['create_package_download_session', 'Secure download session failed · HTTP 401 · server: Expired.', false],
     ['create_package_download_session', 'The Cloud session is not authenticated.', false],
-    ['download_secure_package', 'Secure package gateway returned HTTP 401.', false],
+    ['download_secure_package', 'Secure package gateway returned HTTP 401.', true],
     ['create_package_download_session', 'Secure download session failed · HTTP 403 · server: Not yours.', true],
     ['create_package_download_session', 'Secure download authorization timed out.', true],
   ];
