@@ -47,7 +47,7 @@ export class Catalogue {
     const packageType = format === 'plain' ? 'zip' : 'qzp';
     const release = {
       packageId: `${productId}-r${revision}`,
-      packageFile: `${productId}-r${revision}.${packageType}`,
+      packageFile: options.packageFile ?? `${productId}-r${revision}.${packageType}`,
       packageType,
       revision,
       recommended,
