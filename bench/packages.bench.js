@@ -25,7 +25,7 @@ await withDesktop({ cloud: { samples: false } }, async (desktop) => {
   const authorize = () =>
     app.invoke('create_package_download_session', { url, productId: 'large', packageId, revision });
   const { filename, size, sha256 } = await authorize();
-  const ours = join(desktop.workspace, 'PackageCache', filename);
+  let ours; // Where the download put the package.
   const theirs = join(desktop.root, 'fetched.zip');
   const copy = join(desktop.root, 'copy.zip');
   const command = (name, args) => milliseconds(() => app.invoke(name, { packageId, revision, ...args }));
@@ -44,7 +44,10 @@ await withDesktop({ cloud: { samples: false } }, async (desktop) => {
     async download() {
       const { downloadUrl, token } = await authorize();
       await run('sync');
-      return command('download_secure_package', { jobId: 'job', downloadUrl, token, filename, expectedSize: size });
+      const args = { packageId, revision, jobId: 'job', downloadUrl, token, filename, expectedSize: size };
+      return milliseconds(async () => {
+        ours = (await app.invoke('download_secure_package', args)).localPath;
+      });
     },
     async curl() {
       const { downloadUrl, token } = await authorize();

@@ -4,6 +4,7 @@
 #include "cloud/transfer.h"
 #include "common/package_path.h"
 #include "common/text.h"
+#include "crypto/sha256.h"
 #include "install/download_session.h"
 #include "packages/examination.h"
 #include "storage/folders.h"
@@ -24,6 +25,14 @@ constexpr TransferTexts TEXTS{
     .oversized = "The package is too large to download: {} bytes stated, at most {} bytes accepted.",
     .incomplete = "Incomplete package transfer: expected {} bytes, received {} bytes.",
 };
+
+// Grants of two products may name the same file, so each job's files begin with a prefix of its own. The page makes
+// the id: its digest keeps whatever the id holds out of the path, and no other id has the same one.
+std::string job_prefix(std::string_view job_id)
+{
+    constexpr size_t DIGITS = 16;
+    return sha256_hex(job_id).substr(0, DIGITS) + "-";
+}
 
 Error cannot_lock()
 {
@@ -79,7 +88,7 @@ Result<SecureDownloadResult> download_secure_package_up_to(host::App& app, const
     if (!is_download_token(token))
         return fail("The secure download token is invalid.");
     const auto url = TRY(validate_cloud_url(download_url));
-    const auto target = package_cache_folder() / TRY(validate_package_filename(filename));
+    const auto target = package_cache_folder() / (job_prefix(job_id) + TRY(validate_package_filename(filename)));
 
     const DownloadJob job(job_id);
     if (!job)

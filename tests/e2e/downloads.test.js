@@ -41,6 +41,24 @@ function recordedFailures({ desktop }) {
   return existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').map(JSON.parse) : [];
 }
 
+/** Makes the page wait for the answers of that command, which the back end still carries out, until `release()`. */
+async function holdAnswers(app, command) {
+  await app.evaluate((name) => {
+    const bridge = window.__HOST_BRIDGE__.core;
+    const invoke = bridge.invoke;
+    const released = new Promise((resolve) => (window.releaseHeldAnswers = resolve));
+    bridge.invoke = (called, args) => {
+      const answer = invoke(called, args);
+      return called === name ? released.then(() => answer) : answer;
+    };
+  }, command);
+  return () => app.evaluate(() => window.releaseHeldAnswers());
+}
+
+async function jobsIn(app, state) {
+  return (await app.texts(`${jobIn(state)} h3`)).length;
+}
+
 async function install(app, packageId) {
   await app.click(releaseAction('customer-download', packageId));
   await expectInstalled(app, packageId);
@@ -158,6 +176,39 @@ test('each failure gets its class and its record, and leaves the installed relea
   );
   const report = await app.invoke('verify_installed_protected_product', { productId: 'zenlo' });
   assert.deepEqual([report.accepted, report.version], [true, '2.0.0']);
+});
+
+test('two products whose files have one name are installed side by side, each from its own package', async (t) => {
+  const products = [
+    ['notes', 'notes-r1', '1.0.0'],
+    ['tasks', 'tasks-r1', '3.0.0'],
+  ];
+  const app = await startDeveloper(t, (cloud) => {
+    for (const [id, , version] of products) cloud.publishProduct({ id, releases: [{ version, packageFile: 'p.qzp' }] });
+  });
+  // Both jobs are downloaded and checked before either installs.
+  const release = await holdAnswers(app, 'verify_package_integrity');
+  for (const [, packageId] of products) await app.click(releaseAction('customer-download', packageId));
+  await until(async () => (await jobsIn(app, 'verifying')) === 2);
+  assert.equal(cachedFiles(app).length, 2);
+
+  await release();
+  await until(async () => (await jobsIn(app, 'installed')) === 2);
+  const jobs = await app.evaluate(() => JSON.parse(localStorage.getItem('qz-download-jobs-v1')));
+  assert.deepEqual(jobs.map(({ productId, packageId, state }) => [productId, packageId, state]).sort(), [
+    ['notes', 'notes-r1', 'installed'],
+    ['tasks', 'tasks-r1', 'installed'],
+  ]);
+  const { products: records } = await app.invoke('get_product_packages');
+  for (const [id, packageId, version] of products) {
+    assert.deepEqual(
+      records.filter((record) => record.id === id).map((record) => [record.packageId, record.version]),
+      [[packageId, version]],
+    );
+    const report = await app.invoke('verify_installed_protected_product', { productId: id });
+    assert.deepEqual([report.accepted, report.version], [true, version]);
+  }
+  assert.deepEqual(cachedFiles(app), []);
 });
 
 test('a queued job is taken through its phases from the keyboard, and catalogue text stays text', async (t) => {

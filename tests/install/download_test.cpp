@@ -25,21 +25,29 @@ protected:
         must(cloud_authenticate(cloud.url("desktop.login"), "ada", cloud.password("ada"), "test", false));
     }
 
-    json::Value publish(json::Object release = {})
+    json::Value publish(json::Object release = {}, const std::string& product = "notes")
     {
         release.emplace("version", "1.0.0");
-        return cloud.call("publishRelease", "notes", release);
+        return cloud.call("publishRelease", product, release);
     }
 
-    Result<SecureDownloadGrant> authorize(uint64_t revision = 1)
+    // A second product, with a release of its own.
+    void publish_tasks(json::Object release = {})
     {
-        return create_package_download_session(cloud.url(TASK), "notes", revision, fmt::format("notes-r{}", revision));
+        cloud.call("publishProduct", json::Object{{"id", "tasks"}});
+        publish(std::move(release), "tasks");
     }
 
-    Result<SecureDownloadResult> download(const SecureDownloadGrant& grant)
+    Result<SecureDownloadGrant> authorize(uint64_t revision = 1, const std::string& product = "notes")
+    {
+        return create_package_download_session(
+            cloud.url(TASK), product, revision, fmt::format("{}-r{}", product, revision));
+    }
+
+    Result<SecureDownloadResult> download(const SecureDownloadGrant& grant, const std::string& job = "job")
     {
         return download_secure_package(
-            app, "job", grant.download_url, grant.token, grant.filename, grant.size, grant.package_id, grant.revision);
+            app, job, grant.download_url, grant.token, grant.filename, grant.size, grant.package_id, grant.revision);
     }
 
     static std::vector<Path> cached() { return list_folder(package_cache_folder()).value_or(std::vector<Path>()); }
@@ -143,7 +151,35 @@ TEST_F(Download, ArgumentsFromThePageDecideNoPathAndNoHost)
     EXPECT_EQ(error_of(with(&SecureDownloadGrant::filename, "a/..")), "The package filename is invalid.");
     EXPECT_FALSE(with(&SecureDownloadGrant::download_url, "https://evil.test/package"));
     EXPECT_EQ(cloud.requests().size(), 2U) << "the sign-in and the session";
-    EXPECT_EQ(must(with(&SecureDownloadGrant::filename, "../../x.zip")).local_path, package_cache_folder() / "x.zip");
+
+    const auto named = Path(must(with(&SecureDownloadGrant::filename, "../../x.zip")).local_path);
+    EXPECT_EQ(named.parent_path(), package_cache_folder());
+    EXPECT_THAT(path_text(named.filename()), EndsWith("-x.zip"));
+    for (const auto* job : {"../../up", "/tmp/x", "a/b\\c", "..", "*?\n"}) {
+        const auto file = Path(must(download(good, job)).local_path);
+        EXPECT_EQ(file.parent_path(), package_cache_folder()) << job;
+        EXPECT_THAT(path_text(file.filename()), EndsWith(good.filename)) << job;
+    }
+}
+
+TEST_F(Download, JobsWhosePackagesShareAFileNameInstallEachItsOwn)
+{
+    publish({{"packageFile", "package.qzp"}});
+    publish_tasks({{"packageFile", "package.qzp"}});
+    const auto notes = must(authorize());
+    const auto tasks = must(authorize(1, "tasks"));
+    ASSERT_EQ(notes.filename, tasks.filename);
+
+    // Both are downloaded before either is checked, as when the page runs two jobs side by side.
+    const auto notes_file = must(download(notes, "download-1"));
+    const auto tasks_file = must(download(tasks, "download-2"));
+    for (const auto& [grant, file] : {std::pair(notes, notes_file), std::pair(tasks, tasks_file)}) {
+        must(verify_package_integrity(file.local_path, grant.sha256, grant.size, grant.package_id, grant.revision));
+        const auto installed =
+            must(install_protected_product_package(app, file.local_path, grant.package_id, grant.revision));
+        EXPECT_EQ(installed.product_id + "-r1", grant.package_id);
+    }
+    EXPECT_THAT(cached(), IsEmpty());
 }
 
 TEST_F(Download, ABadStreamLeavesNoFile)
