@@ -1,5 +1,7 @@
 #include "install/installation.h"
 
+#include "cloud/manifest_cache.h"
+#include "cloud/reconciliation.h"
 #include "common/clock.h"
 #include "common/product_id.h"
 #include "common/scope_exit.h"
@@ -12,6 +14,9 @@
 #include "shortcuts/desktop_shortcut.h"
 #include "storage/folders.h"
 #include "storage/logs.h"
+
+#include <algorithm>
+#include <ranges>
 
 namespace velmora {
 namespace {
@@ -58,6 +63,24 @@ Result<ProtectedPackageInspection> inspect_contract(const Path& path)
     const auto package = TRY(ProtectedPackage::open(path, PayloadCheck::Skip));
     TRY(package.require_usable_here());
     return package.inspection();
+}
+
+// The registry files the product under the package id that it was asked for. Where the customer's catalogue knows that
+// id, it must be one of the product in the package.
+Result<> require_product_of_package(const Request& request, const ProtectedPackageInspection& offered)
+{
+    const auto manifest = load_cached_cloud_manifest();
+    if (!manifest)
+        return {};
+    auto owners = manifest->products | std::views::filter([&](const ProductManifestEntry& product) {
+        return std::ranges::any_of(
+            product.releases, [&](const auto& release) { return release.package_id == request.package_id; });
+    });
+    const auto holds = [&](const ProductManifestEntry& owner) { return matches_product_id(owner, offered.product_id); };
+    if (owners.empty() || std::ranges::any_of(owners, holds))
+        return {};
+    return fail("Protected package was rejected: Product mismatch: the package holds {}, not {}.", offered.product_id,
+        owners.front().id);
 }
 
 InstallReceipt make_receipt(const Request& request, const StagedPackage& staged)
@@ -135,6 +158,7 @@ Result<ProtectedInstallationResult> install(const Request& request)
 
     request.announce(INSPECTING);
     const auto offered = TRY(inspect_contract(request.package_path));
+    TRY(require_product_of_package(request, offered));
 
     request.announce(PREPARING);
     const ReleaseFolders target(offered.product_id, normalize_product_key(offered.release));

@@ -1,5 +1,6 @@
 #include "cloud/account.h"
 #include "cloud/cloud_url.h"
+#include "cloud/manifest.h"
 #include "cloud/session.h"
 #include "crypto/sha256.h"
 #include "install/download_session.h"
@@ -180,6 +181,19 @@ TEST_F(Download, JobsWhosePackagesShareAFileNameInstallEachItsOwn)
         EXPECT_EQ(installed.product_id + "-r1", grant.package_id);
     }
     EXPECT_THAT(cached(), IsEmpty());
+}
+
+TEST_F(Download, APackageIsInstalledOnlyUnderAPackageIdOfItsProduct)
+{
+    publish();
+    publish_tasks();
+    must(load_cloud_product_manifest(cloud.url("api.platformManifest"), true));
+    const auto file = must(download(must(authorize(1, "tasks")))).local_path;
+
+    EXPECT_EQ(error_of(install_protected_product_package(app, file, "notes-r1", 1)),
+        "Protected package was rejected: Product mismatch: the package holds tasks, not notes.");
+    EXPECT_THAT(read_product_registry().products, IsEmpty());
+    EXPECT_EQ(must(install_protected_product_package(app, file, "tasks-r1", 1)).product_id, "tasks");
 }
 
 TEST_F(Download, ABadStreamLeavesNoFile)
