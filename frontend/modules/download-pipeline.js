@@ -103,10 +103,19 @@ function listenForProgress() {
   return listening;
 }
 
+/**
+ * Ends the job in a state from which it can only start over, so whatever it downloaded is of no more use. The cancel
+ * command takes it out of the cache once no download of the job runs.
+ */
+async function endWithoutPackage(job, state, changes) {
+  await api.cancelPackageDownload(job.id).catch(() => {});
+  setJobState(job, state, changes);
+}
+
 async function fail(job, phase, cause) {
   const error = classifyError(cause);
   await api.recordDownloadFailure(job, phase.name, error).catch(() => {});
-  setJobState(job, 'failed', { error, failedPhase: phase.name });
+  await endWithoutPackage(job, 'failed', { error, failedPhase: phase.name });
   // The remedy of such a failure is a new sign-in, which the page offers only once it knows the old one is gone. Only
   // the authorization presents the sign-in: a refused download token says nothing of it.
   if (phase.name === 'authorization' && error.category === 'authentication') await forgetRefusedSession();
@@ -120,7 +129,7 @@ async function runPhases(job, phases, signal) {
     } catch (error) {
       if (!signal.aborted) return fail(job, phase, error);
     }
-    if (signal.aborted) return setJobState(job, signal.reason);
+    if (signal.aborted) return endWithoutPackage(job, signal.reason);
   }
 }
 
@@ -144,7 +153,7 @@ async function cancelTransfer(job) {
 /** Stops the job and leaves it 'paused' or 'cancelled'. An installation that has begun is left to finish. */
 export async function stopJob(job, state) {
   if (!isStoppable(job)) return;
-  if (!isWorking(job)) return setJobState(job, state);
+  if (!isWorking(job)) return endWithoutPackage(job, state);
   const { stop, ended } = runs.get(job);
   stop.abort(state);
   await cancelTransfer(job);

@@ -34,6 +34,16 @@ std::string job_prefix(std::string_view job_id)
     return sha256_hex(job_id).substr(0, DIGITS) + "-";
 }
 
+// Only the cache is listed, so nothing outside it can be taken.
+void discard_job_files(std::string_view job_id)
+{
+    const auto prefix = job_prefix(job_id);
+    for (const auto& file : list_folder(package_cache_folder()).value_or(std::vector<Path>())) {
+        if (path_text(file.filename()).starts_with(prefix))
+            best_effort(remove_if_present(file));
+    }
+}
+
 Error cannot_lock()
 {
     return fail("Cannot lock the download manager.");
@@ -107,9 +117,13 @@ Result<SecureDownloadResult> download_secure_package_up_to(host::App& app, const
 
 Result<bool> cancel_secure_package_download(const std::string& job_id)
 {
-    if (const auto found = cancel_download_job(job_id))
-        return *found;
-    return cannot_lock();
+    const auto found = cancel_download_job(job_id);
+    if (!found)
+        return cannot_lock();
+    // A running download removes its own file once it stops.
+    if (!*found)
+        discard_job_files(job_id);
+    return *found;
 }
 
 } // namespace velmora

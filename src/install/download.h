@@ -19,7 +19,8 @@ Result<SecureDownloadResult> download_secure_package_up_to(host::App& app, const
     std::string_view download_url, std::string_view token, std::string_view filename, uint64_t expected_size,
     const std::string& package_id, uint64_t revision, uint64_t size_limit);
 
-// Whether such a download was running.
+// Whether such a download was running. A job with none running loses the package that it left in the cache: no later
+// phase of a stopped or failed job uses it, since such a job starts over.
 Result<bool> cancel_secure_package_download(const std::string& job_id);
 
 } // namespace velmora

@@ -169,6 +169,7 @@ test('each failure gets its class and its record, and leaves the installed relea
     await app.click(releaseAction('customer-download', packageId));
     await app.waitForText('.download-error small', `${code} ·`);
     await app.waitFor(`${MESSAGE}.error`);
+    assert.deepEqual(cachedFiles(app), [], `${packageId} ${code}`);
   }
   assert.deepEqual(
     recordedFailures(app).map(({ packageId, phase, errorCode }) => [packageId, phase, errorCode]),
@@ -176,6 +177,20 @@ test('each failure gets its class and its record, and leaves the installed relea
   );
   const report = await app.invoke('verify_installed_protected_product', { productId: 'zenlo' });
   assert.deepEqual([report.accepted, report.version], [true, '2.0.0']);
+});
+
+test('a cancel during the check leaves nothing in the cache', async (t) => {
+  const app = await startDeveloper(t);
+  const release = await holdAnswers(app, 'verify_package_integrity');
+  await app.click(releaseAction('customer-download', 'zenlo-r3'));
+  await app.waitFor(jobIn('verifying'));
+  assert.equal(cachedFiles(app).length, 1);
+
+  await app.click(action('cancel'));
+  await release();
+  await app.waitForText(jobIn('cancelled'), 'Nothing was changed on this computer.');
+  assert.deepEqual(cachedFiles(app), []);
+  assert.equal(await installedRecord(app), undefined);
 });
 
 test('two products whose files have one name are installed side by side, each from its own package', async (t) => {

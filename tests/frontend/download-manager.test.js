@@ -12,7 +12,7 @@ import {
 const storage = fakeStorage();
 const { initializeAuthState, isAuthenticated } = await importModule('auth-state.js');
 const { installRelease, performDownloadAction } = await importModule('download-actions.js');
-const { getJobs, removeJobs } = await importModule('download-jobs.js');
+const { findJob, getJobs, removeJobs } = await importModule('download-jobs.js');
 const { classifyError } = await importModule('error-recovery.js');
 const { findInstalledRecord, getOwnedProducts, loadPackageManager } = await importModule('package-manager.js');
 const { announce } = await importModule('page-events.js');
@@ -47,6 +47,7 @@ beforeEach(async () => {
     verify_package_integrity: {},
     install_protected_product_package: {},
     record_product_download_failure: null,
+    cancel_secure_package_download: false,
   });
   removeJobs(() => true);
   await loadPackageManager();
@@ -103,8 +104,10 @@ test('a failed phase is recorded under its name, and nothing runs after it', asy
     commands[command] = () => Promise.reject(`network down ${TOKEN}`);
     await assert.rejects(performDownloadAction('customer-download', '', { productId: 'zenlo' }), /connection/);
     const failure = { productId: 'live-zenthra', packageId: 'p1', revision: 1, phase, errorCode: 'QZ-NETWORK' };
-    assert.deepEqual(calls.at(-1).args, { ...failure, technicalError: 'network down [REDACTED]' });
-    assert.equal(calls.at(-2).command, command);
+    const [failed, recorded, discarded] = calls.slice(-3);
+    assert.equal(failed.command, command);
+    assert.deepEqual(recorded.args, { ...failure, technicalError: 'network down [REDACTED]' });
+    assert.deepEqual(discarded, { command: 'cancel_secure_package_download', args: { jobId: getJobs()[0].id } });
   }
   assert.equal(getJobs().length, 1);
 });
@@ -170,6 +173,37 @@ test('a removed job stops its transfer first and is gone for good, and a refresh
     callsOf('load_cloud_product_manifest').map(({ forceRefresh }) => forceRefresh),
     [true],
   );
+});
+
+test('a job that ends without installing has its package discarded before it shows its end', async () => {
+  const refuse = (command) => () => {
+    commands[command] = () => Promise.reject('Package integrity failed: SHA-256 mismatch.');
+    return installRelease('zenlo');
+  };
+  const stopDuringCheck = (action) => async () => {
+    const check = hold('verify_package_integrity');
+    const installing = installRelease('zenlo');
+    await check.called;
+    const stopping = performDownloadAction(action, getJobs()[0].id);
+    check.resolve({});
+    await stopping;
+    return installing;
+  };
+  const cases = [
+    [refuse('verify_package_integrity'), 'verifying', 'failed'],
+    [refuse('install_protected_product_package'), 'installing', 'failed'],
+    [stopDuringCheck('cancel'), 'verified', 'cancelled'],
+    [stopDuringCheck('pause'), 'verified', 'paused'],
+    [() => installRelease('zenlo'), null, 'installed'],
+  ];
+  for (const [run, stateWhenDiscarded, endState] of cases) {
+    Object.assign(commands, { verify_package_integrity: {}, install_protected_product_package: {} });
+    const discarded = [];
+    commands.cancel_secure_package_download = ({ jobId }) => discarded.push([jobId, findJob(jobId).state]) && false;
+    const job = await run();
+    assert.equal(job.state, endState);
+    assert.deepEqual(discarded, stateWhenDiscarded ? [[job.id, stateWhenDiscarded]] : [], endState);
+  }
 });
 
 test('a cancel need not wait for the cloud, and its late grant starts nothing', async () => {

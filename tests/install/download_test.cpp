@@ -196,6 +196,20 @@ TEST_F(Download, APackageIsInstalledOnlyUnderAPackageIdOfItsProduct)
     EXPECT_EQ(must(install_protected_product_package(app, file, "tasks-r1", 1)).product_id, "tasks");
 }
 
+TEST_F(Download, ACancelTakesThePackageOfAJobThatEndedAndNothingElse)
+{
+    publish();
+    publish_tasks();
+    must(download(must(authorize()), "ended"));
+    const auto other = must(download(must(authorize(1, "tasks")), "other"));
+    put_file(home() / "own.zip", "the customer's");
+
+    EXPECT_FALSE(must(cancel_secure_package_download("ended")));
+    EXPECT_THAT(cached(), ElementsAre(other.local_path));
+    EXPECT_FALSE(must(cancel_secure_package_download(path_text(home() / "own.zip"))));
+    EXPECT_TRUE(is_file(home() / "own.zip"));
+}
+
 TEST_F(Download, ABadStreamLeavesNoFile)
 {
     publish({{"fillerBytes", 100'000}});
