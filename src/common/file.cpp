@@ -73,11 +73,6 @@ Result<File> File::create_new(const Path& path)
     return open(path, "wbxe");
 }
 
-Result<File> File::append_to(const Path& path)
-{
-    return open(path, "abe");
-}
-
 Result<size_t> File::read(std::span<uint8_t> buffer)
 {
     const size_t count = std::fread(buffer.data(), 1, buffer.size(), stream());
@@ -111,17 +106,27 @@ Result<> File::close()
 Result<std::string> read_file(const Path& path)
 {
     auto file = TRY(File::open(path));
+    return read_file(file);
+}
+
+Result<std::string> read_text_file(const Path& path)
+{
+    auto file = TRY(File::open(path));
+    return read_text_file(file);
+}
+
+Result<std::string> read_file(File& file)
+{
     std::string content;
-    content.reserve(size_of_file(path).value_or(0));
     Bytes buffer(64 * KIB);
     while (const size_t count = TRY(file.read(buffer)))
         content += text_of({buffer.data(), count});
     return content;
 }
 
-Result<std::string> read_text_file(const Path& path)
+Result<std::string> read_text_file(File& file)
 {
-    auto content = TRY(read_file(path));
+    auto content = TRY(read_file(file));
     if (!is_utf8(content))
         return fail("stream did not contain valid UTF-8");
     return content;

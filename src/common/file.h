@@ -28,7 +28,6 @@ public:
     static Result<File> open(const Path& path);
     static Result<File> create(const Path& path);     // Empties a file that is there.
     static Result<File> create_new(const Path& path); // Fails when anything is there, a link too.
-    static Result<File> append_to(const Path& path);
 
     explicit File(std::FILE* stream);
 
@@ -53,6 +52,9 @@ private:
 
 Result<std::string> read_file(const Path& path);
 Result<std::string> read_text_file(const Path& path); // Refuses what is not UTF-8.
+// The rest of a file that is open already.
+Result<std::string> read_file(File& file);
+Result<std::string> read_text_file(File& file);
 // In place. State that must survive a crash goes through replace_file.
 Result<> write_file(const Path& path, std::string_view content);
 

@@ -7,6 +7,10 @@ namespace velmora::os {
 
 enum class Access { Shared, OwnerOnly };
 
+// For a folder where others may put something in a file's place, such as the workspace: each of these opens the name
+// itself, never what a link there leads to, never waits for the other end of a pipe, and takes only a regular file.
+Result<File> open_regular_file(const Path& path);
+Result<File> append_to_regular_file(const Path& path); // Creates it when it is missing.
 // Fails when anything is at the path, a link too. An owner's file is never readable by others, not for a moment.
 Result<File> create_new_file(const Path& path, Access access);
 

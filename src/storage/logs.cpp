@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/text.h"
 #include "json/redaction.h"
+#include "os/files.h"
 #include "storage/replace_file.h"
 
 namespace velmora {
@@ -28,7 +29,8 @@ Result<> append_installation_log(const Path& root, std::string_view message)
 Result<> append_log_line(const Path& root, const LogNames& names, std::string_view line)
 {
     TRY(make_folders(root / LOGS_FOLDER).context("Cannot create {} directory", names.owner));
-    auto file = TRY(File::append_to(root / LOGS_FOLDER / names.file).context("Cannot open {}", names.log));
+    // Anyone may put a link or a pipe in a log's place: the line then goes nowhere else, and nothing waits.
+    auto file = TRY(os::append_to_regular_file(root / LOGS_FOLDER / names.file).context("Cannot open {}", names.log));
     return file.write(fmt::format("{}\n", line)).context("Cannot write {}", names.log);
 }
 

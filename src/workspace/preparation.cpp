@@ -3,6 +3,7 @@
 #include "common/build_settings.h"
 #include "common/clock.h"
 #include "json/json.h"
+#include "os/files.h"
 #include "storage/folders.h"
 #include "storage/logs.h"
 #include "storage/replace_file.h"
@@ -33,10 +34,19 @@ Result<> ensure_folder(const Path& folder, std::string_view role, ProgramDataSta
     return {};
 }
 
+// Whatever stands at the probe's name, a link or a pipe too, goes first: writing through it would reach elsewhere.
+Result<> write_probe(const Path& probe)
+{
+    TRY(remove_if_present(probe));
+    auto file = TRY(os::create_new_file(probe, os::Access::Shared));
+    TRY(file.write("Velmora ProgramData write test"));
+    return file.close();
+}
+
 Result<> prove_writable(const Path& root)
 {
     const auto probe = root / "Temp" / ".write-test";
-    TRY(write_file(probe, "Velmora ProgramData write test").context("ProgramData is not writable"));
+    TRY(write_probe(probe).context("ProgramData is not writable"));
     return remove_if_present(probe).context("Cannot remove ProgramData write test");
 }
 

@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { openRoute, passWelcome } from './support/customer.js';
@@ -46,6 +47,20 @@ test('a preparation that fails can be tried again', async (t) => {
   rmSync(obstacle);
   await passWelcome(app);
   await app.waitForText('#dashboard-product-shelf', 'Products could not be loaded.');
+});
+
+test('a pipe in place of the installation log holds up neither the start nor an answer', async (t) => {
+  const desktop = await openDesktop(t);
+  const log = join(desktop.workspace, 'Logs/installation.log');
+  mkdirSync(dirname(log), { recursive: true });
+  execFileSync('mkfifo', [log]);
+
+  const app = await passWelcome(await desktop.start());
+  assert.equal((await app.invoke('get_programdata_status')).ready, true);
+  assert.equal((await app.invoke('get_platform_installation_status')).ready, true);
+  const report = await app.invoke('run_protected_pipeline_diagnostics', { audience: 'client' });
+  assert.ok(existsSync(report.downloadsZipPath));
+  assert.ok(statSync(log).isFIFO());
 });
 
 test('Verify finds a deleted folder, and Repair cures it and a damaged report', async (t) => {

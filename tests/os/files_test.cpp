@@ -2,8 +2,10 @@
 
 #include "os/folders.h"
 #include "os/mapped_file.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::os {
@@ -11,6 +13,7 @@ namespace {
 
 using Folders = Sandbox;
 using MappedFiles = Sandbox;
+using RegularFiles = Sandbox;
 
 TEST_F(Folders, FollowTheUsersSettings)
 {
@@ -38,6 +41,48 @@ TEST_F(Folders, APrivateOneIsClosedToOthersAndIsNoLink)
         must(make_private_folder(home() / name));
         EXPECT_EQ(mode_of(home() / name), 0700) << name;
     }
+}
+
+std::string outcome(Result<File> file)
+{
+    if (!file)
+        return file.error().text;
+    return read_file(*file).value_or("written");
+}
+
+TEST_F(RegularFiles, AreTheNameItselfAndNeverWaitForAPipe)
+{
+    const auto at = [&](const char* name) { return home() / name; };
+    put_file(at("file"), "mine");
+    put_file(at("elsewhere"), "theirs");
+    std::filesystem::create_symlink(at("elsewhere"), at("link"));
+    std::filesystem::create_symlink(at("nowhere"), at("dangling"));
+    must(make_folders(at("folder")));
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+
+    constexpr auto LINK = "Too many levels of symbolic links (os error 40)";
+    constexpr auto NOT_REGULAR = "Invalid argument (os error 22)";
+    constexpr auto EXISTS = "File exists (os error 17)";
+    // What is there: read, appended to, created new.
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"file", "mine", "written", EXISTS},
+        {"link", LINK, LINK, EXISTS},
+        {"dangling", LINK, LINK, EXISTS},
+        {"folder", NOT_REGULAR, "Is a directory (os error 21)", EXISTS},
+        {"pipe", NOT_REGULAR, "No such device or address (os error 6)", EXISTS},
+        {"missing", "No such file or directory (os error 2)", "written", "written"},
+    };
+    ForkedWork opening([&] {
+        for (const auto& [name, read, append, create] : cases) {
+            EXPECT_EQ(outcome(open_regular_file(at(name))), read) << name;
+            EXPECT_EQ(outcome(append_to_regular_file(at(name))), append) << name;
+            best_effort(remove_if_present(at("missing")));
+            EXPECT_EQ(outcome(create_new_file(at(name), Access::Shared)), create) << name;
+        }
+    });
+    EXPECT_TRUE(opening.succeeds_within(std::chrono::seconds(10)));
+    EXPECT_EQ(must(read_file(at("elsewhere"))), "theirs");
+    EXPECT_FALSE(path_exists(at("nowhere")));
 }
 
 TEST_F(MappedFiles, ShowOnlyTheRegularFileOfTheName)

@@ -1,11 +1,20 @@
 #include "diagnostics/build_identity.h"
+#include "diagnostics/diagnostic_export.h"
 #include "shell/banner.h"
 #include "shell/command_table.h"
 #include "shell/launch_request.h"
 #include "shell/main_window.h"
+#include "shell/setup_hook.h"
+#include "storage/folders.h"
+#include "support/child_process.h"
 #include "support/headless_app.h"
 #include "support/results.h"
+#include "support/sandbox.h"
 #include "windowing/presence.h"
+#include "workspace/installation_status.h"
+#include "workspace/preparation.h"
+
+#include <sys/stat.h>
 
 #include <set>
 
@@ -92,6 +101,27 @@ TEST(Banner, ShowsTheBuildRecord)
    - a
  Verification command registered: false
 )" + rule + "\n\n");
+}
+
+using Workspace = Sandbox;
+
+// Most commands log on the main thread, which a wait for a pipe's other end would freeze with the whole window.
+TEST_F(Workspace, PipesInPlaceOfLogsHoldUpNeitherTheStartNorAnAnswer)
+{
+    const auto logs = programdata_root() / "Logs";
+    must(make_folders(logs));
+    for (const auto* log : {"installation.log", "runtime-cache-lifecycle.jsonl"})
+        ASSERT_EQ(mkfifo((logs / log).c_str(), 0600), 0);
+
+    ForkedWork start([] {
+        HeadlessApp app;
+        setup_hook(app);
+        EXPECT_TRUE(initialize_programdata().ready);
+        EXPECT_TRUE(get_programdata_status().ready);
+        EXPECT_TRUE(must(get_platform_installation_status()).ready);
+        must(run_protected_pipeline_diagnostics("client"));
+    });
+    EXPECT_TRUE(start.succeeds_within(std::chrono::seconds(30)));
 }
 
 } // namespace

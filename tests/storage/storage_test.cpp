@@ -3,9 +3,13 @@
 #include "storage/folders.h"
 #include "storage/logs.h"
 #include "storage/replace_file.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <thread>
@@ -103,6 +107,38 @@ TEST_F(Storage, TheLogNamesTheStepThatFailed)
         StartsWith("Cannot create ProgramData log directory: "));
     EXPECT_THAT(error_of(append_installation_log(home() / "two", "x")),
         StartsWith("Cannot open ProgramData installation log: "));
+}
+
+// What someone put in a log's place keeps its content, and nothing waits for the other end of a pipe.
+TEST_F(Storage, ALogLineGoesOnlyIntoARegularFileOfItsName)
+{
+    const auto root = programdata_root();
+    const auto logs = root / "Logs";
+    put_file(home() / ".bashrc", "mine\n");
+    must(make_folders(logs));
+    std::filesystem::create_symlink(home() / ".bashrc", logs / "installation.log");
+    std::filesystem::create_symlink(home() / "nowhere", logs / "shortcut-authority.jsonl");
+    ASSERT_EQ(mkfifo((logs / "runtime-cache-lifecycle.jsonl").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((logs / "runtime-session-audit.jsonl").c_str(), 0600), 0);
+    // A pipe that someone reads does not take the line either.
+    const int reader = open((logs / "runtime-session-audit.jsonl").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const ScopeExit close_reader([reader] { close(reader); });
+
+    ForkedWork logging([&] {
+        EXPECT_EQ(error_of(append_installation_log(root, "x")),
+            "Cannot open ProgramData installation log: Too many levels of symbolic links (os error 40)");
+        for (const auto* file :
+            {"shortcut-authority.jsonl", "runtime-cache-lifecycle.jsonl", "runtime-session-audit.jsonl"})
+            EXPECT_THAT(error_of(append_log_line(root, {.file = file}, "x")), StartsWith("Cannot open audit log: "))
+                << file;
+    });
+    EXPECT_TRUE(logging.succeeds_within(std::chrono::seconds(10)));
+
+    EXPECT_EQ(must(read_file(home() / ".bashrc")), "mine\n");
+    EXPECT_FALSE(path_exists(home() / "nowhere"));
+    char byte = 0;
+    EXPECT_EQ(read(reader, &byte, 1), 0);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <iostream>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -76,6 +78,48 @@ std::string ChildProcess::read_line()
 void ChildProcess::signal(int number) const
 {
     kill(id_, number);
+}
+
+ForkedWork::ForkedWork(const std::function<void()>& work)
+{
+    id_ = fork();
+    if (id_ < 0)
+        throw std::runtime_error(os_error().text);
+    if (id_ != 0)
+        return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    try {
+        work();
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        _exit(1);
+    }
+    // Not exit(): the fork must not run the test's clean-ups, which would remove its sandbox.
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+ForkedWork::~ForkedWork()
+{
+    if (running()) {
+        kill(id_, SIGKILL);
+        waitpid(id_, nullptr, 0);
+    }
+}
+
+bool ForkedWork::running()
+{
+    int status = 0;
+    if (!status_ && waitpid(id_, &status, WNOHANG) == id_)
+        status_ = status;
+    return !status_;
+}
+
+bool ForkedWork::succeeds_within(std::chrono::milliseconds time)
+{
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return status_ && WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0;
 }
 
 } // namespace velmora

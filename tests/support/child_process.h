@@ -3,6 +3,8 @@
 #include "common/file.h"
 #include "os/process.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -26,6 +28,25 @@ private:
     int id_ = 0;
     std::optional<File> input_;
     std::optional<File> output_;
+};
+
+// Work done in a fork of the test's process, so that a test can bound it in time or run it in several processes at
+// once. The failed expectations of the work show as usual and end the fork with 1, as an exception does. It ends with
+// this object, or with the test's process.
+class ForkedWork {
+public:
+    explicit ForkedWork(const std::function<void()>& work);
+    ForkedWork(const ForkedWork&) = delete;
+    ForkedWork& operator=(const ForkedWork&) = delete;
+    ~ForkedWork();
+
+    bool running();
+    // False when it fails, or is still at work after that time.
+    bool succeeds_within(std::chrono::milliseconds time);
+
+private:
+    int id_ = 0;
+    std::optional<int> status_;
 };
 
 } // namespace velmora

@@ -2,8 +2,11 @@
 
 #include "storage/folders.h"
 #include "storage/logs.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 #include "workspace/paths.h"
+
+#include <sys/stat.h>
 
 namespace velmora {
 namespace {
@@ -59,6 +62,25 @@ TEST_F(Preparation, AWorkspaceThatTakesNoWriteIsNotReady)
     const auto status = initialize_programdata();
     EXPECT_FALSE(status.ready);
     EXPECT_THAT(status.error.value(), StartsWith("ProgramData is not writable: "));
+}
+
+TEST_F(Preparation, TheWriteProbeReachesNoFileOutsideTheWorkspace)
+{
+    const auto probe = root / "Temp/.write-test";
+    const std::function<void()> obstacles[] = {
+        [&] { std::filesystem::create_symlink(home() / ".profile", probe); },
+        [&] { ASSERT_EQ(mkfifo(probe.c_str(), 0600), 0); },
+    };
+    for (const auto& put_in_place : obstacles) {
+        put_file(home() / ".profile", "mine");
+        must(make_folders(probe.parent_path()));
+        put_in_place();
+
+        ForkedWork preparation([] { EXPECT_TRUE(initialize_programdata().ready); });
+        EXPECT_TRUE(preparation.succeeds_within(std::chrono::seconds(10)));
+        EXPECT_EQ(must(read_file(home() / ".profile")), "mine");
+        EXPECT_THAT(must(list_folder(probe.parent_path())), IsEmpty());
+    }
 }
 
 TEST_F(Preparation, TheStatusJudgesTheRecord)

@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -53,6 +54,9 @@ public:
 private:
     int number_;
 };
+
+// The regular file of that name, with `flags` added to those that keep links, pipes and devices out. Fills `status`.
+Result<Descriptor> open_regular(const Path& path, int flags, struct stat& status);
 
 // A File on the descriptor; `mode` is that of fdopen.
 inline Result<File> as_file(Descriptor descriptor, const char* mode)

@@ -13,10 +13,40 @@ Result<Descriptor> open_folder(const Path& folder, int flags = 0)
     return Descriptor::from(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
 }
 
+Result<File> open_regular_file(const Path& path, int flags, const char* mode)
+{
+    struct stat status{};
+    return as_file(TRY(open_regular(path, flags, status)), mode);
+}
+
 } // namespace
+
+Result<Descriptor> open_regular(const Path& path, int flags, struct stat& status)
+{
+    // The system would stop at the NUL and open another file than the one named.
+    if (path.native().contains('\0'))
+        return os_error(EINVAL);
+    // Without O_NONBLOCK, opening a pipe waits for its other end. A regular file ignores the flag.
+    auto file = TRY(Descriptor::from(open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666)));
+    TRY(checked(fstat(file.get(), &status)));
+    if (!S_ISREG(status.st_mode))
+        return os_error(EINVAL);
+    return file;
+}
+
+Result<File> open_regular_file(const Path& path)
+{
+    return open_regular_file(path, O_RDONLY, "rb");
+}
+
+Result<File> append_to_regular_file(const Path& path)
+{
+    return open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT, "ab");
+}
 
 Result<File> create_new_file(const Path& path, Access access)
 {
+    // O_EXCL refuses a link and a pipe already, and what it creates is a regular file.
     const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
     return as_file(TRY(Descriptor::from(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode))), "wb");
 }

@@ -11,14 +11,8 @@ namespace velmora::os {
 
 Result<MappedFile> MappedFile::open(const Path& path)
 {
-    // The system would stop at the NUL and map another file than the one named.
-    if (path.native().contains('\0'))
-        return os_error(EINVAL);
-    const auto file = TRY(Descriptor::from(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)));
     struct stat status{};
-    TRY(checked(fstat(file.get(), &status)));
-    if (!S_ISREG(status.st_mode))
-        return os_error(EINVAL);
+    const auto file = TRY(open_regular(path, O_RDONLY, status));
 
     const bool only_owner_can_change =
         status.st_uid == geteuid() && status.st_nlink == 1 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
