@@ -106,7 +106,10 @@ Result<> save_cloud_session(const CloudAuthState& session)
 Result<> remove_saved_cloud_session()
 {
     const auto folder = TRY(app_config_dir());
-    for (const auto& file : {folder / SEALED_FILE, folder / LEGACY_FILE, temporary_sibling(folder / SEALED_FILE)})
+    // A save that a crash cut short leaves a sealed session beside the file.
+    auto files = leftover_siblings(folder / SEALED_FILE);
+    files.insert(files.begin(), {folder / SEALED_FILE, folder / LEGACY_FILE});
+    for (const auto& file : files)
         TRY(remove_if_present(file).context("Cannot clear Cloud session"));
     return {};
 }

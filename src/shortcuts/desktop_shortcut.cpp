@@ -74,8 +74,7 @@ Path choose_place(const Path& desktop, const std::string& name, const std::strin
     for (int number = 1;; ++number) {
         const auto stem = number == 1 ? name : fmt::format("{} ({})", name, number);
         const auto place = (desktop / stem) += os::SHORTCUT_EXTENSION;
-        // Writing clears the temporary sibling, which on the Desktop may be the customer's own file.
-        if (is_shortcut_of(place, key) || (!is_taken(place) && !is_taken(temporary_sibling(place))))
+        if (is_shortcut_of(place, key) || !is_taken(place))
             return place;
     }
 }

@@ -16,8 +16,10 @@ struct ReplaceOptions {
 // old content or the whole new content. The folder must exist.
 Result<> replace_file(const Path& path, std::string_view content, const ReplaceOptions& options = {});
 
-// Where the new content waits. Only a crash leaves it behind, and the next replacement clears it.
-Path temporary_sibling(const Path& path);
+// The new content waits in a sibling of the file, "<name>.<random>.tmp", which only a crash leaves behind. These are
+// what crashed replacements of the file may have left, "<name>.tmp" of earlier versions too, for whoever clears it
+// away.
+std::vector<Path> leftover_siblings(const Path& path);
 
 // Keeps a damaged state file for whoever wants to look: "name.json" becomes "name.invalid-unix-<seconds>.json".
 Result<Path> move_aside(const Path& path);

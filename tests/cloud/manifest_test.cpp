@@ -317,8 +317,11 @@ TEST_F(Manifest, ARefreshNeedsASessionAndACacheThatCanBeWritten)
 
     must(sign_in());
     must(load(true));
-    must(make_folders(config_file("cloud-product-manifest.json.tmp") / "in the way"));
-    EXPECT_THAT(error_of(load(true)), StartsWith("Cannot write temporary manifest cache: "));
+    const auto failed = [&] {
+        const FileSizeLimit full_disk(16);
+        return load(true);
+    }();
+    EXPECT_EQ(error_of(failed), "Cannot write temporary manifest cache: File too large (os error 27)");
     EXPECT_EQ(must(load(false)).source, "cache");
 }
 

@@ -48,7 +48,8 @@ TEST_F(Session, SignInRestartValidateSignOut)
             EXPECT_FALSE(content.contains(secret)) << entry;
     }
 
-    put_file(config_file("cloud-session.dpapi.tmp"), "left by a crash");
+    put_file(config_file("cloud-session.dpapi.tmp"), "left by a crash of an earlier version");
+    put_file(config_file("cloud-session.dpapi.0123456789abcdef.tmp"), "left by a crash");
     restart();
     EXPECT_TRUE(must(sign_out()));
     EXPECT_EQ(cloud.requests("desktop.logout").at(0)["status"], 200);
@@ -232,8 +233,14 @@ TEST_F(Session, ASignOutNeedsNoCloudButReportsAFileThatStays)
 TEST_F(Session, AFailedSaveKeepsTheEarlierFileAndTheNewSession)
 {
     must(sign_in("ben"));
-    must(make_folders(config_file("cloud-session.dpapi.tmp") / "in the way"));
-    EXPECT_THAT(error_of(sign_in("ada")), StartsWith("Cannot save protected Cloud session: "));
+    // Room for the device's public identity, which a sign-in writes too, but not for a session.
+    const auto room = must(size_of_file(programdata_root() / "KeyVault/device-delivery-public-identity.json")) + 8;
+    ASSERT_GT(must(size_of_file(sealed_file)), room);
+    const auto failed = [&] {
+        const FileSizeLimit full_disk(room);
+        return sign_in("ada");
+    }();
+    EXPECT_EQ(error_of(failed), "Cannot save protected Cloud session: File too large (os error 27)");
     EXPECT_EQ(signed_in_user(), "ada");
     restart();
     EXPECT_EQ(signed_in_user(), "ben");

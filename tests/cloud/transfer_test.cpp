@@ -5,9 +5,6 @@
 #include "common/scope_exit.h"
 #include "crypto/sha256.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <future>
 
 namespace velmora {
@@ -119,13 +116,10 @@ TEST_F(Download, AFailingDiskLeavesNoPart)
     must(make_folders(target / "in the way"));
     EXPECT_THAT(error_of(download()), StartsWith("commit: "));
 
-    rlimit earlier{};
-    getrlimit(RLIMIT_FSIZE, &earlier);
-    const rlimit small{MIB, earlier.rlim_max};
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const auto outcome = download();
-    setrlimit(RLIMIT_FSIZE, &earlier);
+    const auto outcome = [&] {
+        const FileSizeLimit small(MIB);
+        return download();
+    }();
     EXPECT_THAT(error_of(outcome), StartsWith("write: File too large"));
     EXPECT_THAT(must(list_folder(folder)), ElementsAre(target));
 }

@@ -51,6 +51,7 @@ TEST_F(DesktopShortcut, RepairsWhatNoLongerStartsTheProduct)
 {
     const Path file = must(ensure_product_shortcut("notes", "Notes")).shortcut_path;
     const auto valid = must(read_file(file));
+    put_file(desktop / "Notes.desktop.tmp", "the customer's own");
     const std::function<void()> damages[] = {
         [&] { put_file(file, replace_all(valid, platform.native(), "/old/velmora-desktop")); },
         [&] { put_file(file, replace_all(valid, " --silent", " %U")); },
@@ -66,6 +67,7 @@ TEST_F(DesktopShortcut, RepairsWhatNoLongerStartsTheProduct)
         EXPECT_EQ(result.status, "Desktop shortcut repaired successfully.");
         EXPECT_EQ(must(read_file(file)), valid);
         EXPECT_TRUE(product_shortcut_available("notes"));
+        EXPECT_EQ(must(read_file(desktop / "Notes.desktop.tmp")), "the customer's own");
     }
 }
 
@@ -76,11 +78,12 @@ TEST_F(DesktopShortcut, NeverReplacesAFileThatIsNotThisProductsShortcut)
     fs::create_symlink(home() / "nowhere", desktop / "Notes (3).desktop");
     put_file(desktop / "Notes (4).desktop.tmp", "my own too");
 
-    EXPECT_EQ(must(ensure_product_shortcut("second", "Notes")).shortcut_name, "Notes (5)");
+    EXPECT_EQ(must(ensure_product_shortcut("second", "Notes")).shortcut_name, "Notes (4)");
     EXPECT_FALSE(must(ensure_product_shortcut("second", "Notes")).created);
 
     EXPECT_TRUE(product_shortcut_available("first") && product_shortcut_available("second"));
     EXPECT_EQ(must(read_file(desktop / "Notes (2).desktop")), "my own");
+    EXPECT_EQ(must(read_file(desktop / "Notes (4).desktop.tmp")), "my own too");
     EXPECT_EQ(desktop_names().size(), 5U);
 }
 

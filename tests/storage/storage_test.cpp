@@ -7,11 +7,9 @@
 #include "support/sandbox.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <thread>
 
 namespace velmora {
@@ -28,24 +26,16 @@ void on_four_threads(const std::function<void(char)>& work)
         threads.emplace_back(work, letter);
 }
 
-Result<> with_room_for(rlim_t bytes, const std::function<Result<>()>& write)
-{
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const rlimit small{bytes, before.rlim_max};
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const ScopeExit restore([&] { setrlimit(RLIMIT_FSIZE, &before); });
-    return write();
-}
-
 TEST_F(Storage, AFailedReplacementKeepsTheOldContent)
 {
     const ReplaceOptions steps{.write_context = "Cannot write", .commit_context = "Cannot activate"};
     const auto path = home() / "state.json";
     must(replace_file(path, "old"));
 
-    const auto too_long = with_room_for(4, [&] { return replace_file(path, "new and longer", steps); });
+    const auto too_long = [&] {
+        const FileSizeLimit small(4);
+        return replace_file(path, "new and longer", steps);
+    }();
     EXPECT_EQ(error_of(too_long), "Cannot write: File too large (os error 27)");
     EXPECT_EQ(must(read_file(path)), "old");
 
@@ -57,11 +47,15 @@ TEST_F(Storage, AFailedReplacementKeepsTheOldContent)
 TEST_F(Storage, AReplacementIgnoresWhatLiesAtTheTemporaryPath)
 {
     put_file(home() / "victim", "untouched");
-    std::filesystem::create_symlink(home() / "victim", temporary_sibling(home() / "key"));
+    std::filesystem::create_symlink(home() / "victim", home() / "key.tmp");
+    put_file(home() / "key.0123456789abcdef.tmp", "someone's");
 
     must(replace_file(home() / "key", "secret", {.access = os::Access::OwnerOnly}));
     EXPECT_EQ(must(read_file(home() / "victim")), "untouched");
     EXPECT_EQ(mode_of(home() / "key"), 0600);
+    EXPECT_TRUE(is_link(home() / "key.tmp"));
+    EXPECT_THAT(
+        leftover_siblings(home() / "key"), ElementsAre(home() / "key.0123456789abcdef.tmp", home() / "key.tmp"));
 }
 
 TEST_F(Storage, ReadersNeverSeeAMixtureOfReplacements)
@@ -73,6 +67,34 @@ TEST_F(Storage, ReadersNeverSeeAMixtureOfReplacements)
             EXPECT_TRUE(content == std::string(100'000, content.at(0)));
         }
     });
+}
+
+TEST_F(Storage, ReadersNeverSeeAMixtureOfTwoProcessesReplacements)
+{
+    constexpr size_t CONTENT_SIZE = MIB;
+    const auto path = home() / "record.json";
+    const auto writer = [&](char letter) {
+        return [&path, letter] {
+            int failures = 0;
+            for (int round = 0; round < 100; ++round)
+                failures += replace_file(path, std::string(CONTENT_SIZE, letter)) ? 0 : 1;
+            EXPECT_EQ(failures, 0);
+        };
+    };
+    must(replace_file(path, std::string(CONTENT_SIZE, 'a')));
+    ForkedWork first(writer('b'));
+    ForkedWork second(writer('c'));
+
+    int reads = 0;
+    int mixtures = 0;
+    while ((first.running() || second.running()) && reads < 100'000) {
+        const auto content = must(read_file(path));
+        mixtures += content.empty() || content != std::string(CONTENT_SIZE, content.front()) ? 1 : 0;
+        ++reads;
+    }
+    EXPECT_TRUE(first.succeeds_within(std::chrono::minutes(1)) && second.succeeds_within(std::chrono::minutes(1)));
+    EXPECT_EQ(mixtures, 0) << "of " << reads << " reads";
+    EXPECT_THAT(must(list_folder(home())), ElementsAre(path));
 }
 
 TEST_F(Storage, LogLinesOfSeveralThreadsStayWhole)

@@ -1,6 +1,9 @@
 #include "support/sandbox.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -66,6 +69,25 @@ void put_file(const Path& path, std::string_view content)
 unsigned mode_of(const Path& path)
 {
     return static_cast<unsigned>(fs::status(path).permissions());
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    earlier_ = limit.rlim_cur;
+    // Else the signal would end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = earlier_;
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 bool eventually(const std::function<bool()>& condition)

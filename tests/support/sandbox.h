@@ -34,6 +34,18 @@ void put_file(const Path& path, std::string_view content);
 // The permission bits, such as 0600.
 unsigned mode_of(const Path& path);
 
+// While it lives, no file of this process may grow beyond that many bytes: a write there fails with "File too large".
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit();
+
+private:
+    uint64_t earlier_ = 0;
+};
+
 // Waits until the condition holds; false when it has not within a minute.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition);
 
