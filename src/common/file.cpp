@@ -81,6 +81,17 @@ Result<size_t> File::read(std::span<uint8_t> buffer)
     return count;
 }
 
+Result<uint64_t> File::seek_before_end(uint64_t length)
+{
+    if (fseeko(stream(), 0, SEEK_END) != 0)
+        return os_error();
+    const auto size = static_cast<uint64_t>(ftello(stream()));
+    const auto offset = size - std::min(size, length);
+    if (fseeko(stream(), static_cast<off_t>(offset), SEEK_SET) != 0)
+        return os_error();
+    return offset;
+}
+
 Result<> File::read_pieces(std::string_view step, const std::function<Result<>(ByteView)>& sink)
 {
     Bytes buffer(64 * KIB);

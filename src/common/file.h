@@ -33,6 +33,8 @@ public:
 
     // Fills the buffer; fewer bytes mean the end of the file.
     Result<size_t> read(std::span<uint8_t> buffer);
+    // Goes to the last `length` bytes, or to the beginning of a shorter file, and answers how far that is into it.
+    Result<uint64_t> seek_before_end(uint64_t length);
     // Hands over the rest piece by piece, in constant memory. `step` names a failed read; the sink words its own
     // errors.
     Result<> read_pieces(std::string_view step, const std::function<Result<>(ByteView)>& sink);

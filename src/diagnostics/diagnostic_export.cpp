@@ -96,7 +96,7 @@ Result<> write_zip(const Path& path, const DiagnosticReport& report, const Diagn
 {
     const auto mask = path_mask_for(snapshot);
     const auto members = std::to_array<ZipMember>({
-        {"diagnostic-report.json", json::pretty(mask.document(diagnostic_report_document(report, snapshot)))},
+        {"diagnostic-report.json", json::pretty(diagnostic_report_document(report, snapshot, mask))},
         {"README.txt", mask.text(readme_for(report))},
     });
     const auto zip = TRY(make_zip(members).context("Cannot finalize protected pipeline diagnostic ZIP"));

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "diagnostics/path_mask.h"
 #include "json/redaction.h"
+#include "os/files.h"
 #include "os/folders.h"
 
 #include <array>
@@ -32,31 +33,36 @@ constexpr auto LOG_EXTRACTS = std::to_array<LogExtract>({
     {"shortcutAuthority", "shortcut-authority.jsonl", LOG_LIMIT},
 });
 
-// The logs are never rotated, so they are not read whole.
-Result<Bytes> read_beginning(const Path& path, size_t length)
+// The longest end of the text that holds at most `limit` bytes and begins a line, so that no cut divides a path or a
+// secret from what names it. The text begins a line, or is longer than the limit.
+std::string_view newest_lines(std::string_view text, size_t limit)
 {
-    auto file = TRY(File::open(path));
-    Bytes beginning(length);
-    beginning.resize(TRY(file.read(beginning)));
-    return beginning;
+    if (text.size() <= limit)
+        return text;
+    const auto end_of_cut_line = text.find('\n', text.size() - limit - 1);
+    return end_of_cut_line == std::string_view::npos ? std::string_view() : text.substr(end_of_cut_line + 1);
 }
 
-Object read_log_file_summary(const Path& path, size_t limit)
+struct LogEnd {
+    std::string text;
+    uint64_t size;
+};
+
+// The logs only grow, so only their ends are read: the byte before the last `limit` tells whether a line begins there.
+Result<LogEnd> read_end(const Path& path, size_t limit)
 {
-    if (!is_file(path))
-        return {{"path", path_text(path)}, {"present", false}};
-    const auto bytes = read_beginning(path, limit + 1);
-    if (!bytes)
-        return {{"path", path_text(path)}, {"present", true}, {"readError", bytes.error().text}};
-    return {{"path", path_text(path)}, {"present", true}, {"content", to_utf8_lossy(text_of(*bytes).substr(0, limit))},
-        {"truncated", bytes->size() > limit}};
+    auto file = TRY(os::open_regular_file(path));
+    const auto offset = TRY(file.seek_before_end(limit + 1));
+    Bytes end(limit + 1);
+    end.resize(TRY(file.read(end)));
+    return LogEnd{std::string(text_of(end)), offset + end.size()};
 }
 
-Object log_extracts(const Path& logs)
+Object log_extracts(const Path& logs, const LocalPathMask& mask)
 {
     Object extracts;
     for (const auto& [key, file, limit] : LOG_EXTRACTS)
-        extracts[key] = read_log_file_summary(logs / file, limit);
+        extracts[key] = read_log_file_summary(logs / file, limit, mask);
     return extracts;
 }
 
@@ -126,10 +132,25 @@ Object runtime(const DiagnosticSnapshot& snapshot)
 
 } // namespace
 
-json::Value diagnostic_report_document(const DiagnosticReport& report, const DiagnosticSnapshot& snapshot)
+Object read_log_file_summary(const Path& path, size_t limit, const LocalPathMask& mask)
 {
-    const auto files = log_extracts(snapshot.logs);
-    return redact_secret_document(Object{
+    if (!is_real_file(path))
+        return {{"path", path_text(path)}, {"present", false}};
+    const auto end = read_end(path, limit);
+    if (!end)
+        return {{"path", path_text(path)}, {"present", true}, {"readError", end.error().text}};
+    // Each cut falls where a line begins, so it divides no path; the second one is for a placeholder that is longer
+    // than its folder.
+    const auto masked = mask.text(to_utf8_lossy(newest_lines(end->text, limit)));
+    return {{"path", path_text(path)}, {"present", true}, {"content", std::string(newest_lines(masked, limit))},
+        {"truncated", end->size > limit}};
+}
+
+json::Value diagnostic_report_document(
+    const DiagnosticReport& report, const DiagnosticSnapshot& snapshot, const LocalPathMask& mask)
+{
+    const auto files = log_extracts(snapshot.logs, mask);
+    return mask.document(redact_secret_document(Object{
         {"audience", report.audience},
         {"authentication", authentication(snapshot)},
         {"automaticSupportUploadEnabled", false},
@@ -153,7 +174,7 @@ json::Value diagnostic_report_document(const DiagnosticReport& report, const Dia
         {"schemaVersion", report.schema_version},
         {"supportAttachmentReady", report.support_attachment_ready},
         {"warnings", report.warnings},
-    });
+    }));
 }
 
 } // namespace velmora

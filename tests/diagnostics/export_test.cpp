@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "diagnostics/diagnostic_export.h"
 #include "diagnostics/download_failure.h"
+#include "diagnostics/report_document.h"
 #include "diagnostics_fixture.h"
 #include "install/download.h"
 #include "os/folders.h"
@@ -141,6 +142,32 @@ TEST_F(Export, HoldsNoWordOfAProxyPassword)
     }
 }
 
+using LogExtract = Sandbox;
+
+TEST_F(LogExtract, NoCutLeavesAPieceOfAMaskedFolder)
+{
+    const auto file = home() / "installation.log";
+    const LocalPathMask mask(home() / "workspace/Velmora", home());
+    const auto line = "[unix:1] saved " + path_text(home() / "Downloads/a.zip") + "\n";
+    const std::string masked = "[unix:1] saved ~/Downloads/a.zip\n";
+    put_file(file, line + line + line);
+
+    // The cut falls at every byte of a line.
+    for (size_t limit = 1; limit <= 3 * line.size(); ++limit) {
+        std::string newest;
+        for (size_t count = 0; count < limit / line.size(); ++count)
+            newest += masked;
+        const auto summary = read_log_file_summary(file, limit, mask);
+        EXPECT_EQ(summary.at("content"), newest) << limit;
+        EXPECT_EQ(summary.at("truncated"), limit < 3 * line.size()) << limit;
+    }
+
+    // A placeholder longer than its folder cannot take the extract beyond its limit.
+    put_file(file, "[unix:1] /v/a\n[unix:2] /v/b\n");
+    EXPECT_EQ(read_log_file_summary(file, 40, LocalPathMask("/v", home())).at("content"),
+        "[unix:2] [LOCAL PLATFORM DATA]/b\n");
+}
+
 // As on most desktops: no PROGRAMDATA, so the workspace and every path in its logs lie in the home folder.
 class ExportFromHome : public Diagnostics {
 protected:
@@ -201,13 +228,40 @@ TEST_F(ExportFromHome, OnlyTheAdministratorsZipNamesTheHomeFolder)
     EXPECT_EQ(document["checks"][9]["detail"], "[LOCAL PLATFORM DATA]/Logs");
 }
 
-TEST_F(Export, EachExtractStopsAtItsLimit)
+TEST_F(ExportFromHome, ShowsTheNewestLinesOfALongLogWithNoPieceOfAFolder)
+{
+    const auto old_line = "[unix:1] Package saved to " + path_text(home() / "Downloads/zenlo.qzpkg");
+    std::string log;
+    while (log.size() < 300 * KIB)
+        log += old_line + "\n";
+    put_file(logs / "installation.log", log + "[unix:2] the newest event\n");
+
+    const auto administrator = must(json::parse(exported_zip("admin").entries.at("diagnostic-report.json")));
+    EXPECT_THAT(administrator["files"]["installationLog"]["content"].as_string(),
+        Optional(EndsWith(old_line + "\n[unix:2] the newest event\n")));
+    EXPECT_EQ(administrator["files"]["installationLog"]["truncated"], true);
+
+    // Each line is whole, so each path in it is masked whole; the last is the administrator's export.
+    const auto client = must(json::parse(exported_zip("client").entries.at("diagnostic-report.json")));
+    const auto lines = split_lines(client["files"]["installationLog"]["content"].as_string().value_or(""));
+    ASSERT_GT(lines.size(), 2);
+    for (size_t index = 0; index + 2 < lines.size(); ++index)
+        EXPECT_EQ(lines[index], "[unix:1] Package saved to ~/Downloads/zenlo.qzpkg") << index;
+    EXPECT_EQ(lines[lines.size() - 2], "[unix:2] the newest event");
+    EXPECT_THAT(lines.back(), HasSubstr("] M1 protected pipeline diagnostics completed for administrator"));
+}
+
+TEST_F(Export, EachExtractHoldsTheNewestWholeLinesWithinItsLimit)
 {
     const std::string document_limit(131072, 'd');
-    const std::string almost_log_limit(262143, 'l');
+    const std::string line = std::string(99, 'l') + "\n";
+    std::string lines;
+    for (int count = 0; count < 2621; ++count)
+        lines += line;
     put_file(logs / "protected-installation-latest.json", document_limit);
-    put_file(logs / "authoritative-release-reconciliation.json", document_limit + "+");
-    put_file(logs / "runtime-cache-lifecycle.jsonl", almost_log_limit + "é");
+    put_file(logs / "authoritative-release-reconciliation.json", "old\n" + document_limit);
+    put_file(logs / "runtime-cache-lifecycle.jsonl", std::string(99, 'o') + "\n" + lines);
+    put_file(logs / "shortcut-authority.jsonl", std::string(262145, 's'));
     must(make_folders(logs / "protected-runtime-audit.jsonl"));
 
     const auto document = exported();
@@ -216,10 +270,36 @@ TEST_F(Export, EachExtractStopsAtItsLimit)
     };
     EXPECT_TRUE(holds("protectedInstallation", document_limit, false));
     EXPECT_TRUE(holds("releaseReconciliation", document_limit, true));
-    EXPECT_TRUE(holds("runtimeCacheLifecycle", almost_log_limit + "\ufffd", true));
+    EXPECT_TRUE(holds("runtimeCacheLifecycle", lines, true));
+    EXPECT_TRUE(holds("shortcutAuthority", "", true));
     EXPECT_TRUE(document["latestProtectedInstallation"] == document["files"]["protectedInstallation"]);
     EXPECT_EQ(document["files"]["runtimeAudit"],
         (json::Object{{"path", "[LOCAL PLATFORM DATA]/Logs/protected-runtime-audit.jsonl"}, {"present", false}}));
+}
+
+TEST_F(Export, TakesNothingThatALinkInTheLogsLeadsTo)
+{
+    const auto key = home() / ".ssh/id_ed25519";
+    const std::string key_content = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE\n-----END\n";
+    put_file(key, key_content);
+    put_file(home() / "elsewhere.json", R"({"elsewhere": true})");
+    for (const auto* log : {"installation.log", "runtime-cache-lifecycle.jsonl"}) {
+        must(remove_if_present(logs / log));
+        std::filesystem::create_symlink(key, logs / log);
+    }
+    for (const auto* document : {"installed-runtime-integrity-latest.json", "protected-installation-latest.json"}) {
+        must(remove_if_present(logs / document));
+        std::filesystem::create_symlink(home() / "elsewhere.json", logs / document);
+    }
+
+    for (const auto* audience : {"admin", "client"}) {
+        const auto text = exported_text(audience);
+        EXPECT_THAT(text, AllOf(Not(HasSubstr("b3BlbnNzaC1rZXktdjE")), Not(HasSubstr("elsewhere")))) << audience;
+        const auto document = must(json::parse(text));
+        EXPECT_EQ(document["files"]["installationLog"]["present"], false);
+        EXPECT_TRUE(document["latestIntegrity"].is_null());
+    }
+    EXPECT_EQ(must(read_file(key)), key_content);
 }
 
 TEST_F(Export, NeverReplacesAnEarlierExport)
