@@ -23,8 +23,8 @@ public:
     // in, such as a moment without free descriptors, leaves it waiting for the next try.
     virtual void listen(std::function<void(CommandLine)> on_later_start) = 0;
 
-    // Just before the process ends, which leaves no time for destructors: later starts then wait for that end, and
-    // nothing of this instance is left in their way.
+    // Once the process has begun to end, which leaves no time for destructors: later starts, those already waiting
+    // too, are no longer taken in but wait for that end and take over, and nothing of this instance is in their way.
     virtual void withdraw() = 0;
 };
 

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -118,6 +120,32 @@ TEST_F(SingleInstances, LeaveNoSocketBehindOnceWithdrawn)
     for (const auto& path : must(list_folder(home() / ".cache" / APP_IDENTIFIER)))
         names.push_back(path.filename().string());
     EXPECT_THAT(names, ElementsAre(EndsWith(".lock")));
+}
+
+TEST_F(SingleInstances, LeaveTheStartsStillWaitingToTakeOverOnceWithdrawn)
+{
+    auto instance = first(workspace());
+    std::promise<void> go_on;
+    const auto held = go_on.get_future().share();
+    std::atomic<int> taken_in = 0;
+    instance->listen([&](const CommandLine&) {
+        ++taken_in;
+        held.wait();
+    });
+
+    // One start holds the listener while the next waits in its queue.
+    auto served = std::async(std::launch::async, [&] { return hands_over(workspace(), {"velmora-desktop"}); });
+    ASSERT_TRUE(eventually([&] { return taken_in == 1; }));
+    auto waiting =
+        std::async(std::launch::async, [&] { return must(SingleInstance::claim(workspace(), {"velmora-desktop"})); });
+    std::this_thread::sleep_for(300ms);
+    instance->withdraw();
+    go_on.set_value();
+    EXPECT_TRUE(served.get());
+
+    instance.reset(); // As the process ends.
+    EXPECT_TRUE(waiting.get());
+    EXPECT_EQ(taken_in, 1);
 }
 
 TEST_F(SingleInstances, ServeTheNextStartAfterAcceptHasFailed)

@@ -70,7 +70,9 @@ Error run_application(const AppDefinition& definition)
         call_on_main_thread([&] { definition.on_second_instance(app, command_line); });
     });
     const int status = app.run_event_loop();
+    // Later starts now wait for the end and take over: handed to a program that is closing, they would come to nothing.
     instance->withdraw();
+    app.let_work_stop();
     end_process(status);
 }
 

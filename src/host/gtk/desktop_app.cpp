@@ -41,7 +41,6 @@ int DesktopApp::run_event_loop()
         g_main_context_iteration(nullptr, TRUE);
     while (!windows_.empty())
         windows_.back().window->destroy();
-    let_work_stop();
     return *exit_status_;
 }
 

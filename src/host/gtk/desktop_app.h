@@ -14,6 +14,8 @@ public:
 
     void open_main_window();
     int run_event_loop(); // Gives the exit status once every window is gone.
+    // Then, before the process ends: serves AppDefinition's unfinished work while it stops.
+    void let_work_stop();
 
     void emit(std::string_view event, std::string payload_json) override;
     std::vector<std::shared_ptr<Window>> windows() override;
@@ -29,7 +31,6 @@ private:
 
     std::shared_ptr<DesktopWindow> open_window(const ProductWindowSpec& spec, std::unique_ptr<Page> page);
     void forget_window(DesktopWindow& window);
-    void let_work_stop();
     Bridge::Toolkit toolkit();
 
     const AppDefinition& definition_;

@@ -13,6 +13,7 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -130,11 +131,7 @@ public:
     {
     }
 
-    ~FirstInstance() override
-    {
-        remove_socket();
-        shutdown(listener_.get(), SHUT_RDWR); // Ends the thread's wait.
-    }
+    ~FirstInstance() override { withdraw(); }
 
     void listen(std::function<void(CommandLine)> on_later_start) override
     {
@@ -142,7 +139,12 @@ public:
         thread_ = std::jthread([this] { serve_later_starts(); });
     }
 
-    void withdraw() override { remove_socket(); }
+    void withdraw() override
+    {
+        withdrawn_ = true;
+        remove_socket();
+        shutdown(listener_.get(), SHUT_RDWR); // Ends the thread's wait.
+    }
 
 private:
     // The lock file stays: a start may have it open already, waiting for the lock.
@@ -152,9 +154,13 @@ private:
     void serve_later_starts() const
     {
         for (;;) {
-            const int connection = accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0) {
-                best_effort(serve(Descriptor(connection)));
+            const int accepted = accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted >= 0) {
+                const Descriptor connection(accepted);
+                // Still in the queue, which the shutdown leaves: left unanswered, the start takes over later.
+                if (withdrawn_)
+                    return;
+                best_effort(serve(connection));
                 continue;
             }
             const auto* failure = std::ranges::find(PASSING_FAILURES, errno, &PassingFailure::code);
@@ -176,6 +182,7 @@ private:
     Descriptor lock_;
     Descriptor listener_;
     std::function<void(CommandLine)> on_later_start_;
+    std::atomic<bool> withdrawn_ = false;
     std::jthread thread_;
 };
 
