@@ -160,6 +160,10 @@ for (const { way, rememberMe, play } of plays) {
     await until(() => everyRuntimeFolder().length > 0, 'the runtime folder');
     await app.screen.close('main');
 
+    // Had its window opened first, the program would rightly run on: say so now rather than wait for an end.
+    const ended = () => !app.process.running;
+    await until(async () => ended() || (await labels(app)).includes('product-large'), 'the end or the product window');
+    assert.ok(ended(), 'the product window opened before the main window closed');
     assert.equal(await app.exited(), 0);
     assert.deepEqual(everyRuntimeFolder(), []);
   });
