@@ -2,7 +2,7 @@
 
 import { invoke } from './bridge.js';
 import { addJob, findJob, findProductJob, isFinished, isWorking, removeJobs } from './download-jobs.js';
-import { runJob, stopJob } from './download-pipeline.js';
+import { discardPackage, runJob, stopJob } from './download-pipeline.js';
 import { findInstalledRecord, getOwnedProducts, loadPackageManager } from './package-manager.js';
 import { canonicalProductId, productIds } from './product-identity.js';
 import { focusProduct, launchProduct, stopProduct, verifyProduct } from './product-runtime.js';
@@ -37,7 +37,10 @@ function queueRelease({ productId, packageId }) {
     throw new Error(`Another release of ${product.name} is being installed. Wait for it or cancel it first.`);
   }
   if (releaseMove(record, release) === 'rollback' && !confirmRollback(product, record, release)) return null;
-  return addJob(product, release);
+  const job = addJob(product, release);
+  // Nothing can use what the replaced job left in the cache. Not waited for, so that the new job starts at once.
+  if (earlier && !isFinished(earlier)) discardPackage(earlier);
+  return job;
 }
 
 /**

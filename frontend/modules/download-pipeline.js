@@ -103,12 +103,14 @@ function listenForProgress() {
   return listening;
 }
 
-/**
- * Ends the job in a state from which it can only start over, so whatever it downloaded is of no more use. The cancel
- * command takes it out of the cache once no download of the job runs.
- */
+/** Takes what the job downloaded out of the cache. The cancel command does so once no download of the job runs. */
+export function discardPackage(job) {
+  return api.cancelPackageDownload(job.id).catch(() => {});
+}
+
+/** Ends the job in a state from which it can only start over, so whatever it downloaded is of no more use. */
 async function endWithoutPackage(job, state, changes) {
-  await api.cancelPackageDownload(job.id).catch(() => {});
+  await discardPackage(job);
   setJobState(job, state, changes);
 }
 

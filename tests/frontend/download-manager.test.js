@@ -206,6 +206,18 @@ test('a job that ends without installing has its package discarded before it sho
   }
 });
 
+test('a job replaced before it installed has its package discarded, and an installed one has none left', async () => {
+  const discarded = [];
+  commands.cancel_secure_package_download = ({ jobId }) => discarded.push(jobId) && false;
+  const downloaded = await performDownloadAction('queue-release', '', { productId: 'zenlo' });
+  await performDownloadAction('download', downloaded.id);
+  assert.equal(downloaded.state, 'downloaded');
+
+  assert.equal((await installRelease('zenlo')).state, 'installed');
+  await installRelease('zenlo');
+  assert.deepEqual(discarded, [downloaded.id]);
+});
+
 test('a cancel need not wait for the cloud, and its late grant starts nothing', async () => {
   const authorization = hold('create_package_download_session');
   const installing = installRelease('zenlo');
