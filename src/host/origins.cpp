@@ -14,6 +14,22 @@ bool has_origin(std::string_view url, std::string_view origin)
     return url.starts_with(origin) && url.substr(origin.size()).starts_with('/');
 }
 
+std::string origin_of(std::string_view url)
+{
+    // A blob's address is that of the page which made it, behind a scheme of its own.
+    constexpr std::string_view BLOB = "blob:";
+    const auto address = url.starts_with(BLOB) ? url.substr(BLOB.size()) : url;
+    const auto blob = url.substr(0, url.size() - address.size());
+    const auto scheme = address.substr(0, address.find(':') + 1);
+    const auto rest = address.substr(scheme.size());
+    if (scheme.empty() || !rest.starts_with("//"))
+        return fmt::format("{}{}", blob, scheme);
+    auto authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
+    if (const auto user = authority.rfind('@'); user != std::string_view::npos)
+        authority.remove_prefix(user + 1);
+    return fmt::format("{}{}//{}", blob, scheme, authority);
+}
+
 bool main_window_may_load(std::string_view url)
 {
     // The other two are for inner frames whose content the page itself supplies.

@@ -13,6 +13,9 @@ inline constexpr std::string_view PLATFORM_ORIGIN = "velmora://localhost";
 std::string product_origin(std::string_view window_label);
 
 bool has_origin(std::string_view url, std::string_view origin);
+// The scheme and host of an address, without what may carry a secret or a page's content: user name and password,
+// path, query and data.
+std::string origin_of(std::string_view url);
 
 // The web view does not say which frame wants to navigate, so these hold for all frames.
 bool main_window_may_load(std::string_view url);

@@ -106,6 +106,10 @@ function offerToSave(scheme, text, download) {
   document.body.appendChild(Object.assign(document.createElement('a'), { href, download })).click();
 }
 
+function refusalsLogged({ workspace }) {
+  return readFileSync(join(workspace, 'Logs/installation.log'), 'utf8').match(/(?<=download refused: ).*/g) ?? [];
+}
+
 test("no page saves a file through the web view, over the customer's files or beside them", async (t) => {
   const desktop = await openDesktop(t, { cloud: { samples: false } });
   writeFileSync(join(desktop.downloadsFolder, 'notes.txt'), "The customer's own notes.");
@@ -115,10 +119,8 @@ test("no page saves a file through the web view, over the customer's files or be
     downloads: readdirSync(desktop.downloadsFolder),
     notes: readFileSync(join(desktop.downloadsFolder, 'notes.txt'), 'utf8'),
   });
-  const refusals = () =>
-    (readFileSync(join(desktop.workspace, 'Logs/installation.log'), 'utf8').match(/download refused: \w+/g) ?? [])
-      .map((line) => line.split(' ').at(-1))
-      .sort();
+  // Only where each came from: a data: address holds the file, and any address may hold a secret.
+  const refusals = () => refusalsLogged(desktop).sort();
 
   let app = await desktop.start();
   await becomeCustomer(app);
@@ -137,9 +139,10 @@ test("no page saves a file through the web view, over the customer's files or be
     await saver.evaluate((url) => location.assign(url), attachment);
     await app.evaluate(offerToSave, 'data', 'Replaced.', 'notes.txt');
 
+    const origins = [await saver.evaluate(() => `blob:${location.origin}`), 'data:', new URL(attachment).origin];
     await eventually(() => {
       assert.deepEqual(folders(), before);
-      assert.deepEqual(refusals(), named ? ['blob', 'blob', 'data', 'data', 'http', 'http'] : ['blob', 'data', 'http']);
+      assert.deepEqual(refusals(), (named ? [...origins, ...origins] : origins).sort());
     });
   }
 });

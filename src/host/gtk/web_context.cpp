@@ -30,9 +30,10 @@ gboolean suppress_browser_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, We
 void refuse_download(WebKitWebContext*, WebKitDownload* download)
 {
     webkit_download_cancel(download);
+    // The rest of an address may hold the file itself, or a secret.
     const auto url = text_or_empty(webkit_uri_request_get_uri(webkit_download_get_request(download)));
     best_effort(append_installation_log(
-        programdata_root(), fmt::format("Web view download refused: {}", first_characters(url, 200))));
+        programdata_root(), fmt::format("Web view download refused: {}", first_characters(origin_of(url), 200))));
 }
 
 } // namespace
