@@ -146,3 +146,19 @@ test("no page saves a file through the web view, over the customer's files or be
     });
   }
 });
+
+test('a page that offers files without end leaves a log of bounded length', async (t) => {
+  const desktop = await openDesktop(t, { cloud: { samples: false } });
+  const app = await desktop.start();
+  await becomeCustomer(app);
+  const saver = await runNewProduct(app, 'saver');
+  await saver.evaluate(async () => {
+    for (let offer = 0; offer < 100; offer += 1) {
+      document.body.appendChild(Object.assign(document.createElement('a'), { href: 'data:,', download: 'x' })).click();
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+  });
+
+  await eventually(() => assert.equal(refusalsLogged(desktop).length, 20));
+  assert.deepEqual(refusalsLogged(desktop).slice(-2), ['data:', 'data: (later refusals are not logged)']);
+});

@@ -29,11 +29,17 @@ gboolean suppress_browser_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, We
 // Downloads folder unasked, over a file of the same name.
 void refuse_download(WebKitWebContext*, WebKitDownload* download)
 {
+    // A page may offer files without end, and each line would stay on the disk.
+    constexpr int MOST_NOTED = 20;
+    static int noted = 0; // Signals come on the main thread alone.
     webkit_download_cancel(download);
+    if (noted == MOST_NOTED)
+        return;
     // The rest of an address may hold the file itself, or a secret.
     const auto url = text_or_empty(webkit_uri_request_get_uri(webkit_download_get_request(download)));
-    best_effort(append_installation_log(
-        programdata_root(), fmt::format("Web view download refused: {}", first_characters(origin_of(url), 200))));
+    best_effort(append_installation_log(programdata_root(),
+        fmt::format("Web view download refused: {}{}", first_characters(origin_of(url), 200),
+            ++noted == MOST_NOTED ? " (later refusals are not logged)" : "")));
 }
 
 } // namespace
