@@ -11,6 +11,7 @@ enum class Access { Shared, OwnerOnly };
 // itself, never what a link there leads to, never waits for the other end of a pipe, and takes only a regular file.
 Result<File> open_regular_file(const Path& path);
 Result<File> append_to_regular_file(const Path& path); // Creates it when it is missing.
+Result<std::string> read_regular_file(const Path& path);
 // Fails when anything is at the path, a link too. An owner's file is never readable by others, not for a moment.
 Result<File> create_new_file(const Path& path, Access access);
 

@@ -5,6 +5,7 @@
 #include "crypto/key_agreement.h"
 #include "crypto/sha256.h"
 #include "os/data_protection.h"
+#include "os/files.h"
 #include "storage/folders.h"
 #include "storage/logs.h"
 #include "storage/replace_file.h"
@@ -66,7 +67,7 @@ Result<SecretKey> key_in(std::string_view vault_content)
 
 Result<Identity> open_vault(const Path& vault)
 {
-    const auto content = TRY(read_file(vault).context("Cannot read Device Delivery Identity vault"));
+    const auto content = TRY(os::read_regular_file(vault).context("Cannot read Device Delivery Identity vault"));
     const auto key = TRY(key_in(content).context("Cannot open Device Delivery Identity vault"));
     if (content.starts_with(SEALED_TAG))
         return Identity{key, "existing-key-vault"};
@@ -131,7 +132,7 @@ Result<SecretKey> delivery_private_key()
 KeyVaultFiles inspect_key_vault()
 {
     using enum KeyVaultFiles::Format;
-    const auto content = read_file(vault_path()).value_or("");
+    const auto content = os::read_regular_file(vault_path()).value_or("");
     const auto older_format = content.starts_with(BARE_TAG) ? Bare : None;
     return {content.starts_with(SEALED_TAG) ? Sealed : older_format, is_file(public_record_path())};
 }

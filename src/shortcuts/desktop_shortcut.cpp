@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/product_id.h"
+#include "os/files.h"
 #include "os/folders.h"
 #include "os/shortcut_file.h"
 #include "shortcuts/shortcut_authority.h"
@@ -50,7 +51,7 @@ Result<Path> provide_icon(const std::string& key, std::string_view product_name)
 {
     const auto path = programdata_root() / "Shortcuts" / key / "product-icon.svg";
     const auto icon = product_icon(product_name, key);
-    if (read_file(path).value_or("") != icon) {
+    if (os::read_regular_file(path).value_or("") != icon) {
         TRY(make_folders(path.parent_path()));
         TRY(replace_file(path, icon));
     }

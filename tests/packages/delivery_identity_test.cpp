@@ -2,7 +2,10 @@
 
 #include "crypto/sha256.h"
 #include "storage/folders.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
+
+#include <sys/stat.h>
 
 #include <future>
 
@@ -68,6 +71,21 @@ TEST_F(DeliveryIdentity, AVaultThatDoesNotOpenIsNeverReplaced)
     must(remove_if_present(vault));
     create_symlink(home() / "unmounted/vault", vault);
     EXPECT_THAT(error_of(get_device_delivery_identity_status()), StartsWith("Cannot read Device Delivery Identity"));
+}
+
+// The diagnosis looks at the vault on the main thread, which a wait for a pipe's other end would freeze.
+TEST_F(DeliveryIdentity, APipeAtTheVaultKeepsNobodyWaiting)
+{
+    must(make_folders(vault.parent_path()));
+    ASSERT_EQ(mkfifo(vault.c_str(), 0600), 0);
+
+    ForkedWork opening([] {
+        EXPECT_EQ(inspect_key_vault().format, KeyVaultFiles::Format::None);
+        EXPECT_THAT(error_of(get_device_delivery_identity_status()),
+            StartsWith("Cannot read Device Delivery Identity vault: "));
+    });
+    EXPECT_TRUE(opening.succeeds_within(std::chrono::seconds(10)));
+    EXPECT_EQ(std::filesystem::symlink_status(vault).type(), std::filesystem::file_type::fifo);
 }
 
 } // namespace

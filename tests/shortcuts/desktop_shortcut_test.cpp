@@ -4,8 +4,12 @@
 #include "json/json.h"
 #include "os/folders.h"
 #include "os/shortcut_file.h"
+#include "shortcuts/shortcut_look.h"
 #include "storage/folders.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
+
+#include <sys/stat.h>
 
 namespace velmora {
 namespace {
@@ -45,6 +49,18 @@ TEST_F(DesktopShortcut, IsCreatedOnceAndThenFoundValid)
     const auto again = must(ensure_product_shortcut("zenlo", "Live Zenthra"));
     EXPECT_FALSE(again.created || again.repaired);
     EXPECT_EQ(again.status, "Desktop shortcut is already valid.");
+}
+
+// Shortcuts are made on the main thread, which a wait for a pipe's other end would freeze.
+TEST_F(DesktopShortcut, APipeInPlaceOfTheIconKeepsNobodyWaiting)
+{
+    const auto icon = programdata_root() / "Shortcuts/notes/product-icon.svg";
+    must(make_folders(icon.parent_path()));
+    ASSERT_EQ(mkfifo(icon.c_str(), 0600), 0);
+
+    ForkedWork making([] { must(ensure_product_shortcut("notes", "Notes")); });
+    ASSERT_TRUE(making.succeeds_within(std::chrono::seconds(10)));
+    EXPECT_EQ(must(read_file(icon)), product_icon("Notes", "notes"));
 }
 
 TEST_F(DesktopShortcut, RepairsWhatNoLongerStartsTheProduct)

@@ -44,6 +44,12 @@ Result<File> append_to_regular_file(const Path& path)
     return open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT, "ab");
 }
 
+Result<std::string> read_regular_file(const Path& path)
+{
+    auto file = TRY(open_regular_file(path));
+    return read_file(file);
+}
+
 Result<File> create_new_file(const Path& path, Access access)
 {
     // O_EXCL refuses a link and a pipe already, and what it creates is a regular file.
