@@ -141,9 +141,11 @@ Object read_log_file_summary(const Path& path, size_t limit, const LocalPathMask
         return {{"path", path_text(path)}, {"present", true}, {"readError", end.error().text}};
     // Each cut falls where a line begins, so it divides no path; the second one is for a placeholder that is longer
     // than its folder.
-    const auto masked = mask.text(to_utf8_lossy(newest_lines(end->text, limit)));
-    return {{"path", path_text(path)}, {"present", true}, {"content", std::string(newest_lines(masked, limit))},
-        {"truncated", end->size > limit}};
+    const auto newest = newest_lines(end->text, limit);
+    const auto masked = mask.text(to_utf8_lossy(newest));
+    const auto content = newest_lines(masked, limit);
+    const bool whole = newest.size() == end->size && content.size() == masked.size();
+    return {{"path", path_text(path)}, {"present", true}, {"content", std::string(content)}, {"truncated", !whole}};
 }
 
 json::Value diagnostic_report_document(

@@ -162,10 +162,25 @@ TEST_F(LogExtract, NoCutLeavesAPieceOfAMaskedFolder)
         EXPECT_EQ(summary.at("truncated"), limit < 3 * line.size()) << limit;
     }
 
-    // A placeholder longer than its folder cannot take the extract beyond its limit.
+    // A placeholder longer than its folder cannot take the extract beyond its limit, and what it pushes out of a file
+    // within the limit is missing from the extract all the same.
     put_file(file, "[unix:1] /v/a\n[unix:2] /v/b\n");
-    EXPECT_EQ(read_log_file_summary(file, 40, LocalPathMask("/v", home())).at("content"),
-        "[unix:2] [LOCAL PLATFORM DATA]/b\n");
+    const std::string first = "[unix:1] [LOCAL PLATFORM DATA]/a\n";
+    const std::string second = "[unix:2] [LOCAL PLATFORM DATA]/b\n";
+    const struct {
+        size_t limit;
+        std::string content;
+        bool truncated;
+    } placeholder_cases[] = {
+        {40, second, true},
+        {first.size() + second.size() - 1, second, true},
+        {first.size() + second.size(), first + second, false},
+    };
+    for (const auto& [limit, content, truncated] : placeholder_cases) {
+        const auto summary = read_log_file_summary(file, limit, LocalPathMask("/v", home()));
+        EXPECT_EQ(summary.at("content"), content) << limit;
+        EXPECT_EQ(summary.at("truncated"), truncated) << limit;
+    }
 }
 
 // As on most desktops: no PROGRAMDATA, so the workspace and every path in its logs lie in the home folder.
