@@ -18,51 +18,57 @@ struct LogExtract {
     const char* key;
     std::string_view file;
     size_t limit;
+    LogShape shape;
 };
 
 constexpr size_t DOCUMENT_LIMIT = 128UZ * 1024;
 constexpr size_t LOG_LIMIT = 256UZ * 1024;
 
 constexpr auto LOG_EXTRACTS = std::to_array<LogExtract>({
-    {"installationLog", "installation.log", LOG_LIMIT},
-    {"runtimeAudit", "protected-runtime-audit.jsonl", LOG_LIMIT},
-    {"runtimeCacheLifecycle", "runtime-cache-lifecycle.jsonl", LOG_LIMIT},
-    {"packageDownloadIntegrity", DOWNLOAD_INTEGRITY_FILE, DOCUMENT_LIMIT},
-    {"protectedInstallation", "protected-installation-latest.json", DOCUMENT_LIMIT},
-    {"releaseReconciliation", "authoritative-release-reconciliation.json", DOCUMENT_LIMIT},
-    {"shortcutAuthority", "shortcut-authority.jsonl", LOG_LIMIT},
+    {"installationLog", "installation.log", LOG_LIMIT, LogShape::Lines},
+    {"runtimeAudit", "protected-runtime-audit.jsonl", LOG_LIMIT, LogShape::Lines},
+    {"runtimeCacheLifecycle", "runtime-cache-lifecycle.jsonl", LOG_LIMIT, LogShape::Lines},
+    {"packageDownloadIntegrity", DOWNLOAD_INTEGRITY_FILE, DOCUMENT_LIMIT, LogShape::Document},
+    {"protectedInstallation", "protected-installation-latest.json", DOCUMENT_LIMIT, LogShape::Document},
+    {"releaseReconciliation", "authoritative-release-reconciliation.json", DOCUMENT_LIMIT, LogShape::Document},
+    {"shortcutAuthority", "shortcut-authority.jsonl", LOG_LIMIT, LogShape::Lines},
 });
 
 // The longest end of the text that holds at most `limit` bytes and begins a line, so that no cut divides a path or a
-// secret from what names it. The text begins a line, or is longer than the limit.
-std::string_view newest_lines(std::string_view text, size_t limit)
+// secret from what names it. Unless the text begins a line, its first byte only tells whether the next one does.
+std::string_view newest_lines(std::string_view text, size_t limit, bool begins_line = true)
 {
-    if (text.size() <= limit)
+    if (begins_line && text.size() <= limit)
         return text;
-    const auto end_of_cut_line = text.find('\n', text.size() - limit - 1);
+    const auto end_of_cut_line = text.find('\n', text.size() > limit ? text.size() - limit - 1 : 0);
     return end_of_cut_line == std::string_view::npos ? std::string_view() : text.substr(end_of_cut_line + 1);
 }
 
 struct LogEnd {
     std::string text;
     uint64_t size;
+    bool from_beginning;
 };
 
 // The logs only grow, so only their ends are read: the byte before the last `limit` tells whether a line begins there.
-Result<LogEnd> read_end(const Path& path, size_t limit)
+Result<LogEnd> read_end(const Path& path, size_t limit, LogShape shape)
 {
     auto file = TRY(os::open_regular_file(path));
     const auto offset = TRY(file.seek_before_end(limit + 1));
     Bytes end(limit + 1);
     end.resize(TRY(file.read(end)));
-    return LogEnd{std::string(text_of(end)), offset + end.size()};
+    auto text = text_of(end);
+    // A line may be appended while it is read, and a piece of a path in its written half would escape the mask.
+    if (shape == LogShape::Lines)
+        text = text.substr(0, text.rfind('\n') + 1);
+    return LogEnd{std::string(text), offset + end.size(), offset == 0};
 }
 
 Object log_extracts(const Path& logs, const LocalPathMask& mask)
 {
     Object extracts;
-    for (const auto& [key, file, limit] : LOG_EXTRACTS)
-        extracts[key] = read_log_file_summary(logs / file, limit, mask);
+    for (const auto& [key, file, limit, shape] : LOG_EXTRACTS)
+        extracts[key] = read_log_file_summary(logs / file, limit, shape, mask);
     return extracts;
 }
 
@@ -132,16 +138,16 @@ Object runtime(const DiagnosticSnapshot& snapshot)
 
 } // namespace
 
-Object read_log_file_summary(const Path& path, size_t limit, const LocalPathMask& mask)
+Object read_log_file_summary(const Path& path, size_t limit, LogShape shape, const LocalPathMask& mask)
 {
     if (!is_real_file(path))
         return {{"path", path_text(path)}, {"present", false}};
-    const auto end = read_end(path, limit);
+    const auto end = read_end(path, limit, shape);
     if (!end)
         return {{"path", path_text(path)}, {"present", true}, {"readError", end.error().text}};
     // Each cut falls where a line begins, so it divides no path; the second one is for a placeholder that is longer
     // than its folder.
-    const auto newest = newest_lines(end->text, limit);
+    const auto newest = newest_lines(end->text, limit, end->from_beginning);
     const auto masked = mask.text(to_utf8_lossy(newest));
     const auto content = newest_lines(masked, limit);
     const bool whole = newest.size() == end->size && content.size() == masked.size();

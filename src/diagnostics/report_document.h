@@ -11,8 +11,11 @@ namespace velmora {
 json::Value diagnostic_report_document(
     const DiagnosticReport& report, const DiagnosticSnapshot& snapshot, const LocalPathMask& mask);
 
+// A line log grows by one line per write, which a reader may meet half done; a document is replaced whole.
+enum class LogShape { Lines, Document };
+
 // The newest whole lines of a log, at most `limit` bytes of them, masked. Only a regular file of that name is read:
 // what a link there leads to is not the workspace's.
-json::Object read_log_file_summary(const Path& path, size_t limit, const LocalPathMask& mask = {});
+json::Object read_log_file_summary(const Path& path, size_t limit, LogShape shape, const LocalPathMask& mask = {});
 
 } // namespace velmora

@@ -157,7 +157,7 @@ TEST_F(LogExtract, NoCutLeavesAPieceOfAMaskedFolder)
         std::string newest;
         for (size_t count = 0; count < limit / line.size(); ++count)
             newest += masked;
-        const auto summary = read_log_file_summary(file, limit, mask);
+        const auto summary = read_log_file_summary(file, limit, LogShape::Lines, mask);
         EXPECT_EQ(summary.at("content"), newest) << limit;
         EXPECT_EQ(summary.at("truncated"), limit < 3 * line.size()) << limit;
     }
@@ -177,10 +177,38 @@ TEST_F(LogExtract, NoCutLeavesAPieceOfAMaskedFolder)
         {first.size() + second.size(), first + second, false},
     };
     for (const auto& [limit, content, truncated] : placeholder_cases) {
-        const auto summary = read_log_file_summary(file, limit, LocalPathMask("/v", home()));
+        const auto summary = read_log_file_summary(file, limit, LogShape::Lines, LocalPathMask("/v", home()));
         EXPECT_EQ(summary.at("content"), content) << limit;
         EXPECT_EQ(summary.at("truncated"), truncated) << limit;
     }
+}
+
+TEST_F(LogExtract, TakesNoLineThatIsStillBeingWritten)
+{
+    const auto file = home() / "installation.log";
+    const LocalPathMask mask(home() / "workspace/Velmora", home());
+    const auto line = "[unix:1] saved " + path_text(home() / "Downloads/a.zip") + "\n";
+    const std::string masked = "[unix:1] saved ~/Downloads/a.zip\n";
+    // Its writer has come as far as the middle of the home folder's name.
+    const auto half = "[unix:2] saved " + path_text(home()).substr(0, path_text(home()).size() - 1);
+    put_file(file, line + line + line + half);
+
+    const auto summary = [&](size_t limit) { return read_log_file_summary(file, limit, LogShape::Lines, mask); };
+    const auto lines = [&](size_t count) {
+        std::string text;
+        for (size_t index = 0; index < count; ++index)
+            text += masked;
+        return text;
+    };
+    // Wherever the cut falls, the extract is whole lines and lacks the half one.
+    for (size_t limit = 1; limit <= 3 * line.size() + half.size(); ++limit) {
+        const auto extract = summary(limit);
+        const auto content = extract.at("content").as_string().value_or("?");
+        EXPECT_EQ(content, lines(content.size() / masked.size())) << limit;
+        EXPECT_EQ(extract.at("truncated"), true) << limit;
+    }
+    EXPECT_EQ(summary(2 * line.size() + half.size()).at("content"), lines(2));
+    EXPECT_EQ(summary(3 * line.size() + half.size()).at("content"), lines(3));
 }
 
 // As on most desktops: no PROGRAMDATA, so the workspace and every path in its logs lie in the home folder.
@@ -264,6 +292,24 @@ TEST_F(ExportFromHome, ShowsTheNewestLinesOfALongLogWithNoPieceOfAFolder)
         EXPECT_EQ(lines[index], "[unix:1] Package saved to ~/Downloads/zenlo.qzpkg") << index;
     EXPECT_EQ(lines[lines.size() - 2], "[unix:2] the newest event");
     EXPECT_THAT(lines.back(), HasSubstr("] M1 protected pipeline diagnostics completed for administrator"));
+}
+
+TEST_F(ExportFromHome, LeavesOutALogLineThatIsStillBeingWritten)
+{
+    const auto home_path = path_text(home());
+    const auto saved = "[unix:1] Package saved to " + path_text(home() / "Downloads/zenlo.qzpkg") + "\n";
+    const auto half = "[unix:2] Package saved to " + home_path.substr(0, home_path.size() - 1);
+    for (const auto* log : {"installation.log", "runtime-cache-lifecycle.jsonl"})
+        put_file(logs / log, saved + half);
+
+    const auto client = exported_zip("client");
+    for (const auto& [name, text] : client.entries)
+        EXPECT_FALSE(text.contains(half.substr(half.find('/')))) << name;
+    const auto document = must(json::parse(client.entries.at("diagnostic-report.json")));
+    for (const auto* key : {"installationLog", "runtimeCacheLifecycle"}) {
+        EXPECT_EQ(document["files"][key]["content"], "[unix:1] Package saved to ~/Downloads/zenlo.qzpkg\n") << key;
+        EXPECT_EQ(document["files"][key]["truncated"], true) << key;
+    }
 }
 
 TEST_F(Export, EachExtractHoldsTheNewestWholeLinesWithinItsLimit)
