@@ -2,6 +2,9 @@
 
 #include "common/file.h"
 
+#include <chrono>
+#include <optional>
+
 // What files need beyond the standard library: durability and access rights.
 namespace velmora::os {
 
@@ -21,6 +24,9 @@ Result<> make_private_folder(const Path& folder);
 Result<> make_executable(const Path& file);
 
 bool is_writable(const Path& path);
+
+// How long ago the regular file of this name was last written; nothing for a link or anything else there.
+std::optional<std::chrono::seconds> age_of_regular_file(const Path& path);
 
 // Returns when the file's bytes, or the folder's names, are on the disk.
 Result<> sync_file(File& file);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <thread>
 
 namespace velmora {
@@ -18,6 +19,7 @@ namespace {
 using Storage = Sandbox;
 using testing::HasSubstr;
 using testing::Not;
+using testing::UnorderedElementsAreArray;
 
 void on_four_threads(const std::function<void(char)>& work)
 {
@@ -56,6 +58,67 @@ TEST_F(Storage, AReplacementIgnoresWhatLiesAtTheTemporaryPath)
     EXPECT_TRUE(is_link(home() / "key.tmp"));
     EXPECT_THAT(
         leftover_siblings(home() / "key"), ElementsAre(home() / "key.0123456789abcdef.tmp", home() / "key.tmp"));
+}
+
+// Its own time, not that of what a link leads to.
+void set_written_ago(const Path& path, std::chrono::minutes ago)
+{
+    const auto then = std::chrono::system_clock::now() - ago;
+    const auto seconds = std::chrono::system_clock::to_time_t(then);
+    const std::array<timespec, 2> times{timespec{seconds, 0}, timespec{seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times.data(), AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(Storage, AReplacementClearsOnlyWhatACrashedOneLeftLongAgo)
+{
+    using namespace std::chrono_literals;
+    enum class Kind { File, Folder, Link };
+    const struct {
+        std::string_view name;
+        Kind kind;
+        std::chrono::minutes age;
+        bool cleared;
+        bool leftover; // Named as a crashed replacement would have named it.
+    } siblings[] = {
+        {"record.json.0123456789abcdef.tmp", Kind::File, 61min, true, true},
+        {"record.json.fedcba9876543210.tmp", Kind::File, 59min, false, true},
+        {"record.json.aaaaaaaaaaaaaaaa.tmp", Kind::File, 0min, false, true},
+        {"record.json.1111111111111111.tmp", Kind::Folder, 120min, false, true},
+        {"record.json.2222222222222222.tmp", Kind::Link, 120min, false, true},
+        {"record.json.tmp", Kind::File, 120min, false, true},
+        {"record.json.0123456789ABCDEF.tmp", Kind::File, 120min, false, false},
+        {"record.json.0123456789abcde.tmp", Kind::File, 120min, false, false},
+        {"record.json.0123456789abcdef0.tmp", Kind::File, 120min, false, false},
+        {"record.json.backup.tmp", Kind::File, 120min, false, false},
+        {"record.json.0123456789abcdef.tmp.old", Kind::File, 120min, false, false},
+        {"other.json.0123456789abcdef.tmp", Kind::File, 120min, false, false},
+    };
+    const auto path = home() / "record.json";
+    const auto target = home() / "target";
+    put_file(target, "the customer's");
+    set_written_ago(target, 120min);
+    std::vector<Path> remaining{path, target};
+    std::vector<Path> leftovers;
+    for (const auto& [name, kind, age, cleared, leftover] : siblings) {
+        const auto sibling = home() / name;
+        if (kind == Kind::File)
+            put_file(sibling, "left by a crash");
+        else if (kind == Kind::Folder)
+            must(make_folders(sibling));
+        else
+            std::filesystem::create_symlink(target, sibling);
+        set_written_ago(sibling, age);
+        if (!cleared)
+            remaining.push_back(sibling);
+        if (leftover && !cleared)
+            leftovers.push_back(sibling);
+    }
+
+    must(replace_file(path, "new"));
+    EXPECT_EQ(must(read_file(path)), "new");
+    EXPECT_THAT(must(list_folder(home())), UnorderedElementsAreArray(remaining));
+    EXPECT_THAT(leftover_siblings(path), UnorderedElementsAreArray(leftovers));
+    EXPECT_EQ(must(read_file(target)), "the customer's");
 }
 
 TEST_F(Storage, ReadersNeverSeeAMixtureOfReplacements)

@@ -84,6 +84,16 @@ bool is_writable(const Path& path)
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+std::optional<std::chrono::seconds> age_of_regular_file(const Path& path)
+{
+    struct stat status{};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::chrono::seconds(now.tv_sec - status.st_mtim.tv_sec);
+}
+
 Result<> sync_file(File& file)
 {
     return checked(fsync(fileno(file.stream())));
