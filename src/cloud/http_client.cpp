@@ -53,7 +53,8 @@ std::string without_address_words(std::string_view text)
 
 // libcurl quotes a proxy as it was given, with the user name and the password, which may hold blanks and quotes of
 // their own. So the whole span goes: from the first quote that opens a word to the last that closes one, or to the
-// end, where libcurl has cut a long text short.
+// end where libcurl has cut a long text to fit its buffer: its closing quote is gone then, and one of the password's
+// may look like it.
 std::string without_addresses(std::string_view reason)
 {
     const auto is_letter_at = [&](size_t at) { return at < reason.size() && is_ascii_alphanumeric(reason[at]); };
@@ -65,10 +66,14 @@ std::string without_addresses(std::string_view reason)
         ++first;
     if (first == reason.size())
         return without_address_words(reason);
-    size_t last = reason.size() - 1;
-    while (last > first && !closes(last))
-        --last;
-    const size_t end = last > first ? last + 1 : reason.size();
+    size_t end = reason.size();
+    if (reason.size() < CURL_ERROR_SIZE - 1) {
+        size_t last = reason.size() - 1;
+        while (last > first && !closes(last))
+            --last;
+        if (last > first)
+            end = last + 1;
+    }
     return fmt::format(
         "{}{}{}", without_address_words(reason.substr(0, first)), REDACTED, without_address_words(reason.substr(end)));
 }

@@ -167,7 +167,9 @@ TEST_F(Https, AProxyAddressIsLeftOutWholeWhateverItHolds)
         {"http://ada:" + password + "@127.0.0.1:1", "Unsupported proxy syntax in [REDACTED]"},
         {" ada:" + password + "@127.0.0.1:1 ", "Unsupported proxy syntax in [REDACTED]"},
         {"http://ada:it's " + password + "'@127.0.0.1:1", "Unsupported proxy syntax in [REDACTED]"},
+        {"http://ada:correct' horse battery@127.0.0.1:1", "Unsupported proxy syntax in [REDACTED]"},
         {"http://ada:" + password + "@" + std::string(300, 'h') + ":1", "Unsupported proxy syntax in [REDACTED]"},
+        {"http://ada:correct' horse battery@" + std::string(300, 'h') + ":1", "Unsupported proxy syntax in [REDACTED]"},
         {"gopher://ada:correct%20horse%20battery@127.0.0.1:1", "Unsupported proxy scheme for [REDACTED]"},
     };
     for (const auto& [proxy, reason] : cases) {

@@ -1,4 +1,5 @@
 #include "archive/zip_reader.h"
+#include "cloud/account.h"
 #include "cloud/session.h"
 #include "common/build_settings.h"
 #include "common/clock.h"
@@ -13,6 +14,8 @@
 #include "os/process.h"
 #include "runtime/sessions.h"
 #include "support/headless_app.h"
+#include "update/discover.h"
+#include "update/paths.h"
 
 #include <sys/stat.h>
 
@@ -126,19 +129,32 @@ TEST_F(Export, PlantedSecretsLeaveAValidReportWithoutThem)
     EXPECT_EQ(document["checks"][5]["reason"], R"(session_token="[REDACTED]")");
 }
 
-// libcurl names a proxy as it was given, and the page records a failed download in the words that it was told.
+// libcurl names a proxy as it was given, cut short when it is long, and the page records a failed download in the
+// words that it was told.
 TEST_F(Export, HoldsNoWordOfAProxyPassword)
 {
-    set_environment("https_proxy", "http://ada:correct horse battery@127.0.0.1:1");
-    HeadlessApp app;
-    const auto failure = error_of(download_secure_package(app, "job", fmt::format("https://{}/p.qzp", OFFICIAL_DOMAIN),
-        "qzd_" + std::string(64, 'a'), "p.qzp", 10, "p-r1", 1));
-    EXPECT_THAT(failure, StartsWith("Secure package transfer failed: error sending request for url ("));
-    must(record_product_download_failure("p", "p-r1", 1, "download", "QZ-NETWORK", failure));
+    const auto url = fmt::format("https://{}/index.php", OFFICIAL_DOMAIN);
+    const std::string proxies[] = {
+        "http://ada:correct horse battery@127.0.0.1:1",
+        "http://ada:correct' horse battery@" + std::string(300, 'h') + ":1",
+    };
+    for (const auto& proxy : proxies) {
+        set_environment("https_proxy", proxy);
+        HeadlessApp app;
+        const auto download =
+            error_of(download_secure_package(app, "job", url, "qzd_" + std::string(64, 'a'), "p.qzp", 10, "p-r1", 1));
+        EXPECT_THAT(download, StartsWith("Secure package transfer failed: error sending request for url ("));
+        must(record_product_download_failure("p", "p-r1", 1, "download", "QZ-NETWORK", download));
+        const auto sign_in = error_of(cloud_authenticate(url, "ada", "the password", "Desk", false));
+        EXPECT_THAT(sign_in, StartsWith("Cloud sign-in request failed: error sending request for url ("));
+        const auto update = error_of(discover_platform_update());
 
-    for (const auto& text : {failure, must(read_file(logs / "protected-runtime-audit.jsonl")), exported_text()}) {
-        for (const auto* word : {"correct", "horse", "battery"})
-            EXPECT_THAT(text, Not(HasSubstr(word)));
+        for (const auto& text : {sign_in, download, update, must(read_file(logs / "protected-runtime-audit.jsonl")),
+                 must(read_file(platform_update_manifest_path())), exported_text("admin"), exported_text("client"),
+                 must(read_file(logs / "installation.log"))}) {
+            for (const auto* word : {"correct", "horse", "battery"})
+                EXPECT_THAT(text, Not(HasSubstr(word))) << proxy;
+        }
     }
 }
 
