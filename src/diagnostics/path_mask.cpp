@@ -1,6 +1,7 @@
 #include "diagnostics/path_mask.h"
 
 #include "common/text.h"
+#include "json/json.h"
 
 #include <algorithm>
 
@@ -32,28 +33,45 @@ LocalPathMask::LocalPathMask(const Path& workspace, const Path& home)
         if (path.starts_with('/'))
             folders_.push_back({std::move(path), placeholder});
     }
-    std::ranges::sort(folders_, std::ranges::greater(), [](const Folder& folder) { return folder.path.size(); });
 }
 
-const LocalPathMask::Folder* LocalPathMask::folder_at(std::string_view text, size_t at) const
+// A document kept as text in another one holds each folder escaped once for every level that it lies deep, so the
+// folder is looked for in each escaped form that fits into the text.
+std::vector<LocalPathMask::Folder> LocalPathMask::forms_within(size_t size) const
 {
-    if (at > 0 && is_name_byte(text[at - 1]))
-        return nullptr;
-    const auto found = std::ranges::find_if(folders_, [&](const Folder& folder) {
-        return text.substr(at).starts_with(folder.path) && ends_path(text, at + folder.path.size());
-    });
-    return found == folders_.end() ? nullptr : &*found;
+    std::vector<Folder> forms;
+    for (const auto& [path, placeholder] : folders_) {
+        for (auto form = path; form.size() <= size;) {
+            const auto quoted = json::compact(json::Value(form));
+            auto escaped = quoted.substr(1, quoted.size() - 2);
+            const bool changes = escaped.size() != form.size();
+            forms.push_back({std::move(form), placeholder});
+            if (!changes)
+                break;
+            form = std::move(escaped);
+        }
+    }
+    std::ranges::sort(forms, std::ranges::greater(), [](const Folder& folder) { return folder.path.size(); });
+    return forms;
 }
 
 std::string LocalPathMask::text(std::string_view original) const
 {
+    const auto forms = forms_within(original.size());
+    const auto form_at = [&](size_t at) {
+        if (at > 0 && is_name_byte(original[at - 1]))
+            return forms.end();
+        return std::ranges::find_if(forms, [&](const Folder& form) {
+            return original.substr(at).starts_with(form.path) && ends_path(original, at + form.path.size());
+        });
+    };
     std::string masked;
     size_t done = 0;
     // Every folder begins with "/".
     for (auto at = original.find('/'); at != std::string_view::npos; at = original.find('/', at)) {
-        if (const auto* folder = folder_at(original, at)) {
-            masked.append(original, done, at - done).append(folder->placeholder);
-            done = at += folder->path.size();
+        if (const auto form = form_at(at); form != forms.end()) {
+            masked.append(original, done, at - done).append(form->placeholder);
+            done = at += form->path.size();
         } else {
             ++at;
         }

@@ -10,7 +10,8 @@ inline constexpr std::string_view WORKSPACE_PLACEHOLDER = "[LOCAL PLATFORM DATA]
 // A client's export goes to Support, who need to learn neither the customer's login name nor where the workspace
 // lies: the workspace becomes WORKSPACE_PLACEHOLDER and the home folder "~" in every text. A folder counts only as a
 // whole name, so /home/ann leaves /home/anna alone, and the longer folder goes first. "/" and a relative or empty
-// folder are no folder to mask. Without folders the mask changes nothing.
+// folder are no folder to mask. A folder is also found as a JSON text escapes it, however often. Without folders the
+// mask changes nothing.
 class LocalPathMask {
 public:
     LocalPathMask() = default;
@@ -26,7 +27,7 @@ private:
         std::string_view placeholder;
     };
 
-    const Folder* folder_at(std::string_view text, size_t at) const;
+    std::vector<Folder> forms_within(size_t size) const;
 
     std::vector<Folder> folders_;
 };

@@ -1,5 +1,6 @@
 #include "diagnostics/path_mask.h"
 
+#include "json/json.h"
 #include "support/results.h"
 
 namespace velmora {
@@ -49,6 +50,23 @@ TEST(PathMask, TakesTheLongerFolderFirst)
         {"/home/ann/.local/share/Velmora/", "/home/ann//", "/home/ann/.local/share/Velmora/a /home/ann/a",
             "[LOCAL PLATFORM DATA]/a ~/a"},
     });
+}
+
+// A log line may carry a document as text, which may carry another: each level escapes the folder once more.
+TEST(PathMask, TakesAFolderHoweverOftenItWasEscaped)
+{
+    const auto nested = [](std::string text, int depth) {
+        for (int level = 0; level < depth; ++level)
+            text = json::compact(json::Object{{"detail", text}});
+        return text;
+    };
+    for (const std::string home : {R"(/home/Ann "A" Lee)", R"(/home/ann\x)", "/home/ann\tb"}) {
+        const LocalPathMask mask(home + "/.local/share/Velmora", home);
+        const auto text = fmt::format("{0}/a {0}/.local/share/Velmora/Logs {0}x", home);
+        const auto masked = fmt::format("~/a [LOCAL PLATFORM DATA]/Logs {}x", home);
+        for (int depth = 0; depth <= 6; ++depth)
+            EXPECT_EQ(mask.text(nested(text, depth)), nested(masked, depth)) << home << " " << depth;
+    }
 }
 
 TEST(PathMask, LeavesWhatNamesNoFolder)

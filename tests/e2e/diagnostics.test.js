@@ -32,8 +32,8 @@ async function exportedZip(app) {
 const unzip = (...args) => execFileSync('unzip', args, { encoding: 'utf8' });
 
 /** A customer of an installed Platform who has signed in and installed one product, on the settings page. */
-async function startHealthy(t) {
-  const app = await passWelcome(await startApp(t, { cloud: true, installed: true }));
+async function startHealthy(t, options = {}) {
+  const app = await passWelcome(await startApp(t, { cloud: true, installed: true, ...options }));
   await signIn(app);
   await app.click('[data-product="zenlo"] [data-download-action="customer-download"]');
   await app.waitFor('[data-product="zenlo"][data-standing="ready"]');
@@ -98,6 +98,18 @@ test('the exported ZIP opens, and holds none of the secrets that were planted in
   await app.invoke('open_diagnostic_zip', { path: zip });
   await eventually(() => assert.deepEqual(app.desktop.opened(), [zip]));
 });
+
+// The logs hold it escaped as JSON, and a document that they carry as text escaped once more.
+for (const homeName of ['Ann "A" Lee', 'ann\\x']) {
+  test(`the customer's export names the home folder ${homeName} in no form`, async (t) => {
+    const app = await startHealthy(t, { homeName });
+    await run(app, DIAGNOSIS);
+    const exported = unzip('-p', await exportedZip(app));
+    const forms = [app.desktop.home];
+    while (forms.at(-1).length <= exported.length) forms.push(JSON.stringify(forms.at(-1)).slice(1, -1));
+    for (const form of forms) assert.ok(!exported.includes(form), form);
+  });
+}
 
 test('a run that fails says why, and can be tried again', async (t) => {
   const app = await passWelcome(await startApp(t));

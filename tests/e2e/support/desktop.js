@@ -16,11 +16,11 @@ const CRASH_REPORT = /Sanitizer|runtime error:|terminate called/;
 /** One user's computer: a screen, a fresh home folder, and the program. Nothing is shared with any other. */
 export class Desktop {
   root = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
-  home = join(this.root, 'home');
-  workspace = join(this.home, '.local/share/Velmora');
-  configFolder = join(this.home, '.config', IDENTIFIER);
-  desktopFolder = join(this.home, 'Desktop');
-  downloadsFolder = join(this.home, 'Downloads');
+  home;
+  workspace;
+  configFolder;
+  desktopFolder;
+  downloadsFolder;
   screen = new Screen();
   /** The LocalCloud, when one was asked for. Without it the computer is offline. */
   cloud;
@@ -30,6 +30,15 @@ export class Desktop {
 
   #programs = [];
   #drivers = [];
+
+  /** The home folder is named like the user, and a user's name may hold any character. */
+  constructor({ homeName = 'home' } = {}) {
+    this.home = join(this.root, homeName);
+    this.workspace = join(this.home, '.local/share/Velmora');
+    this.configFolder = join(this.home, '.config', IDENTIFIER);
+    this.desktopFolder = join(this.home, 'Desktop');
+    this.downloadsFolder = join(this.home, 'Downloads');
+  }
 
   async setUp({ cloud = false, installed = false, developer = false, env = {} } = {}) {
     const [runtime, tools, programs] = ['runtime', 'tools', 'programs'].map((name) => join(this.root, name));

@@ -20,9 +20,10 @@ export { eventually, until } from './wait.js';
  *   installed  run a copy under the programs folder, which alone makes desktop shortcuts
  *   developer  run the build that has the developer view
  *   env        further environment variables
+ *   homeName   the name of the home folder, "home" unless given
  */
 export async function openDesktop(t, options) {
-  const desktop = new Desktop();
+  const desktop = new Desktop(options);
   t.after(() => desktop.tearDown());
   await desktop.setUp(options);
   return desktop;
