@@ -61,10 +61,11 @@ void set_cloud_auth_state(std::optional<CloudAuthState> session)
 Result<> begin_cloud_session(const CloudAuthState& session)
 {
     const std::scoped_lock lock(change_mutex);
+    // The disk first: a session that cannot be kept as the customer asked does not begin, and the one before stays.
+    TRY(session.remember_me ? save_cloud_session(session) : remove_saved_cloud_session());
     // The cache names no owner: it may list the products of the customer before.
     auto cache_removed = remove_cloud_manifest_cache();
     begin_term(session);
-    TRY(session.remember_me ? save_cloud_session(session) : remove_saved_cloud_session());
     return cache_removed;
 }
 

@@ -14,8 +14,9 @@ std::optional<CloudAuthState> get_cloud_auth_state();
 // Changes the session in memory only.
 void set_cloud_auth_state(std::optional<CloudAuthState> session);
 
-// Signs in or out on this computer. After a failure on the disk, the change in memory stands.
+// Signs in on this computer. After a failure on the disk nothing has changed.
 Result<> begin_cloud_session(const CloudAuthState& session);
+// Signs out on this computer. After a failure on the disk, the session is gone from memory all the same.
 Result<bool> clear_cloud_auth_state();
 
 // The session, if requests can be made with it. Callers word the refusal for "nobody is signed in" themselves.

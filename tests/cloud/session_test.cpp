@@ -230,19 +230,39 @@ TEST_F(Session, ASignOutNeedsNoCloudButReportsAFileThatStays)
     EXPECT_THAT(error_of(sign_out()), StartsWith("Cannot clear Cloud session: "));
 }
 
-TEST_F(Session, AFailedSaveKeepsTheEarlierFileAndTheNewSession)
+TEST_F(Session, ASignInThatCannotBeKeptLeavesTheSessionBeforeIt)
 {
     must(sign_in("ben"));
     // Room for the device's public identity, which a sign-in writes too, but not for a session.
     const auto room = must(size_of_file(programdata_root() / "KeyVault/device-delivery-public-identity.json")) + 8;
     ASSERT_GT(must(size_of_file(sealed_file)), room);
-    const auto failed = [&] {
+    const auto sign_in_on_full_disk = [&] {
         const FileSizeLimit full_disk(room);
         return sign_in("ada");
-    }();
-    EXPECT_EQ(error_of(failed), "Cannot save protected Cloud session: File too large (os error 27)");
-    EXPECT_EQ(signed_in_user(), "ada");
-    restart();
+    };
+
+    for (const bool signed_in_before : {true, false}) {
+        if (!signed_in_before)
+            must(sign_out());
+        const auto before = get_cloud_auth_state();
+        EXPECT_EQ(
+            error_of(sign_in_on_full_disk()), "Cannot save protected Cloud session: File too large (os error 27)");
+        EXPECT_EQ(get_cloud_auth_state(), before);
+        // The page was told of no new session, so no request may carry one.
+        cloud.call("clearRequests");
+        must(validate());
+        const auto sent = cloud.requests();
+        ASSERT_EQ(sent.size(), signed_in_before ? 1 : 0);
+        if (before) {
+            EXPECT_EQ(sent[0]["headers"]["authorization"], "Bearer " + before->access_token);
+        }
+        restart();
+        EXPECT_EQ(signed_in_user(), signed_in_before ? "ben" : "");
+    }
+
+    must(sign_in("ben", false));
+    must(make_folders(sealed_file / "undeletable"));
+    EXPECT_THAT(error_of(sign_in("ada", false)), StartsWith("Cannot clear Cloud session: "));
     EXPECT_EQ(signed_in_user(), "ben");
 }
 

@@ -48,6 +48,20 @@ test('a customer stays signed in across a restart, with no secret in the clear, 
   assert.ok(!existsSync(sessionFile(app)));
 });
 
+test('a sign-in that cannot be remembered leaves the customer signed out, as the page says', async (t) => {
+  const app = await startOnline(t);
+  mkdirSync(join(sessionFile(app), 'in-the-way'), { recursive: true });
+
+  await openRoute(app, 'cloud');
+  await submitSignIn(app);
+  await app.waitForText('#auth-message.error', 'Cannot commit protected Cloud session: ');
+  assert.equal(await app.text('[data-cloud-label]'), 'Cloud Offline');
+  assert.equal(await app.invoke('get_cloud_auth_state'), null);
+  assert.equal((await app.invoke('validate_cloud_auth_state', { url: app.cloud.urls['desktop.session'] })).ok, false);
+  const withSession = app.cloud.requests().filter(({ headers }) => headers.authorization);
+  assert.deepEqual(withSession, []);
+});
+
 test('the form obeys its toggles and opens account help in the browser', async (t) => {
   const app = await startOnline(t);
   await openRoute(app, 'cloud');
