@@ -171,10 +171,14 @@ Result<CloudApiResponse> validate_cloud_auth_state(std::string_view url)
 Result<bool> cloud_logout(std::string_view url)
 {
     const auto endpoint = TRY(validate_cloud_url(url));
-    if (const auto session = get_cloud_auth_state()) {
-        auto client = TRY(HttpClient::create(API_CLIENT));
-        best_effort(client.send({endpoint, account_headers(*session), json::compact(device_body())}));
-    }
+    const auto session = get_cloud_auth_state();
+    if (!session)
+        return clear_cloud_auth_state();
+    auto client = TRY(HttpClient::create(API_CLIENT));
+    // Forgotten before the cloud is told, as the program may end before it answers; and again once it has, undoing a
+    // sign-in that finished meanwhile, since the page counts this sign-out as the later.
+    best_effort(clear_cloud_auth_state());
+    best_effort(client.send({endpoint, account_headers(*session), json::compact(device_body())}));
     return clear_cloud_auth_state();
 }
 

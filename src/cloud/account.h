@@ -11,7 +11,7 @@ Result<CloudApiResponse> cloud_authenticate(std::string_view url, std::string_vi
 // Refreshes a session that the cloud accepts and forgets one that it refuses. Without an answer the session stays.
 Result<CloudApiResponse> validate_cloud_auth_state(std::string_view url);
 
-// Signs out on this computer whatever the cloud says.
+// Signs out on this computer before the cloud is told, and whatever it says.
 Result<bool> cloud_logout(std::string_view url);
 
 } // namespace velmora

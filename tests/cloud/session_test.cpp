@@ -230,6 +230,23 @@ TEST_F(Session, ASignOutNeedsNoCloudButReportsAFileThatStays)
     EXPECT_THAT(error_of(sign_out()), StartsWith("Cannot clear Cloud session: "));
 }
 
+TEST_F(Session, ASignOutForgetsTheSessionBeforeTheCloudAnswers)
+{
+    must(sign_in());
+    cloud.fault("desktop.logout", {{"stall", true}});
+    auto signing_out = std::async(std::launch::async, [&] { return sign_out(); });
+    cloud.call("waitForStall", "desktop.logout");
+    restart();
+    EXPECT_EQ(get_cloud_auth_state(), std::nullopt);
+
+    // The page hears of the sign-out last, so a sign-in that finishes meanwhile is undone.
+    must(sign_in("ben"));
+    cloud.call("clearFaults");
+    EXPECT_TRUE(must(signing_out.get()));
+    EXPECT_EQ(get_cloud_auth_state(), std::nullopt);
+    EXPECT_THAT(must(list_folder(sealed_file.parent_path())), IsEmpty());
+}
+
 TEST_F(Session, ASignInThatCannotBeKeptLeavesTheSessionBeforeIt)
 {
     must(sign_in("ben"));

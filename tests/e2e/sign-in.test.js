@@ -2,11 +2,13 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { openRoute, passWelcome, signIn, submitSignIn } from './support/customer.js';
 import { eventually, startApp } from './support/harness.js';
 
 const startOnline = async (t, options) => passWelcome(await startApp(t, { cloud: true, ...options }));
 const sessionFile = (app) => join(app.desktop.configFolder, 'cloud-session.dpapi');
+const carries = (secret) => (request) => JSON.stringify([request.url, request.headers, request.body]).includes(secret);
 
 function filesHolding(folder, secret) {
   const forms = [Buffer.from(secret), Buffer.from(secret, 'utf16le')]; // Browser storage is UTF-16.
@@ -46,6 +48,30 @@ test('a customer stays signed in across a restart, with no secret in the clear, 
   assert.equal(await app.text('[data-cloud-label]'), 'Cloud Offline');
   assert.equal(cloud.requests('desktop.logout').length, 1);
   assert.ok(!existsSync(sessionFile(app)));
+});
+
+test('a sign-out that the cloud never answers is complete on this computer when the window closes', async (t) => {
+  const first = await startOnline(t);
+  const { cloud } = first;
+  await signIn(first);
+  const token = (await cloud.waitForRequest('api.platformManifest')).headers.authorization.replace('Bearer ', '');
+  cloud.fault('desktop.logout', { stall: true });
+
+  await openRoute(first, 'cloud');
+  await first.click('[data-action="cloud-signout"]');
+  await cloud.waitForStall('desktop.logout');
+  await sleep(2000);
+  await first.quit();
+  assert.ok(!existsSync(sessionFile(first)));
+
+  const app = await first.desktop.start();
+  assert.equal(await app.invoke('get_cloud_auth_state'), null);
+  await openRoute(app, 'cloud');
+  await app.waitFor('#auth-identifier');
+  const requests = cloud.requests();
+  const signOut = requests.findIndex(({ route }) => route === 'desktop.logout');
+  assert.ok(carries(token)(requests[signOut]));
+  assert.deepEqual(requests.slice(signOut + 1).filter(carries(token)), []);
 });
 
 test('a sign-in that cannot be remembered leaves the customer signed out, as the page says', async (t) => {
