@@ -25,6 +25,9 @@ Result<> make_executable(const Path& file);
 
 bool is_writable(const Path& path);
 
+// How many bytes the name of an entry of that folder may have.
+size_t longest_file_name(const Path& folder);
+
 // How long ago the regular file of this name was last written; nothing for a link or anything else there.
 std::optional<std::chrono::seconds> age_of_regular_file(const Path& path);
 

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/guarded.h"
 #include "common/scope_exit.h"
+#include "common/text.h"
 #include "crypto/random.h"
 
 #include <map>
@@ -11,20 +12,38 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view SIBLING_ENDING = ".tmp";
-constexpr size_t SIBLING_RANDOM_BYTES = 8;
+constexpr size_t SIBLING_DIGITS = 16;
+// "." and the digits, then the ending.
+constexpr size_t SIBLING_ADDS = 1 + SIBLING_DIGITS + SIBLING_ENDING.size();
 // No writer of a state file takes this long, so a sibling as old as that is no live writer's.
 constexpr auto ABANDONED_AFTER = std::chrono::hours(1);
 
-// "<name>.<16 lower-case hexadecimal digits>.tmp", as create_sibling names it.
-bool is_sibling_of(const Path& path, const Path& entry)
+// The file's name, cut at the start of a character where the sibling's name would be longer than the folder allows.
+// Siblings of two long names that begin alike then look alike, which only lets the sweep of one clear what crashed
+// writers of the other left over an hour ago.
+std::string sibling_stem(const Path& path)
 {
-    constexpr size_t DIGITS = 2 * SIBLING_RANDOM_BYTES;
-    const auto file = path.filename().native();
-    const auto name = entry.filename().native();
-    if (name.size() != file.size() + 1 + DIGITS + SIBLING_ENDING.size() || !name.starts_with(file + ".")
-        || !name.ends_with(SIBLING_ENDING))
+    auto stem = path.filename().native();
+    const size_t longest = os::longest_file_name(path.parent_path());
+    if (stem.size() + SIBLING_ADDS <= longest)
+        return stem;
+    size_t end = longest > SIBLING_ADDS ? longest - SIBLING_ADDS : 0;
+    while (end > 0 && is_utf8_continuation(stem[end]))
+        --end;
+    stem.resize(end);
+    return stem;
+}
+
+// "<stem>.<16 lower-case hexadecimal digits>.tmp", as create_sibling names it.
+bool is_sibling(std::string_view stem, const Path& entry)
+{
+    const auto file = entry.filename();
+    const std::string_view name = file.native();
+    if (name.size() != stem.size() + SIBLING_ADDS || !name.starts_with(stem))
         return false;
-    return name.substr(file.size() + 1, DIGITS).find_first_not_of("0123456789abcdef") == std::string::npos;
+    const auto added = name.substr(stem.size());
+    return added.starts_with('.') && added.ends_with(SIBLING_ENDING)
+        && added.substr(1, SIBLING_DIGITS).find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 // Each writer's own, created where nothing is, so that no writer removes or renames another's: two processes may
@@ -36,7 +55,8 @@ struct Sibling {
 
 Result<Sibling> create_sibling(const Path& path, os::Access access)
 {
-    auto sibling = Path(path) += fmt::format(".{}{}", random_hex(SIBLING_RANDOM_BYTES), SIBLING_ENDING);
+    auto sibling =
+        path.parent_path() / fmt::format("{}.{}{}", sibling_stem(path), random_hex(SIBLING_DIGITS / 2), SIBLING_ENDING);
     auto file = TRY(os::create_new_file(sibling, access));
     return Sibling{std::move(sibling), std::move(file)};
 }
@@ -71,8 +91,9 @@ void clear_abandoned_siblings(const Path& path)
 {
     if (!time_to_look_at_siblings(path))
         return;
+    const auto stem = sibling_stem(path);
     for (const auto& entry : list_folder(path.parent_path()).value_or(std::vector<Path>{})) {
-        const auto age = is_sibling_of(path, entry) ? os::age_of_regular_file(entry) : std::nullopt;
+        const auto age = is_sibling(stem, entry) ? os::age_of_regular_file(entry) : std::nullopt;
         if (age && *age > ABANDONED_AFTER)
             best_effort(remove_if_present(entry));
     }
@@ -106,9 +127,10 @@ Result<> replace_file(const Path& path, std::string_view content, const ReplaceO
 std::vector<Path> leftover_siblings(const Path& path)
 {
     const auto earlier = (Path(path) += SIBLING_ENDING).filename();
+    const auto stem = sibling_stem(path);
     auto leftovers = list_folder(path.parent_path()).value_or(std::vector<Path>{});
     std::erase_if(
-        leftovers, [&](const Path& entry) { return entry.filename() != earlier && !is_sibling_of(path, entry); });
+        leftovers, [&](const Path& entry) { return entry.filename() != earlier && !is_sibling(stem, entry); });
     return leftovers;
 }
 

@@ -17,9 +17,9 @@ struct ReplaceOptions {
 Result<> replace_file(const Path& path, std::string_view content, const ReplaceOptions& options = {});
 
 // The new content waits in a sibling of the file, "<name>.<16 hexadecimal digits>.tmp", which only a crash leaves
-// behind. The first replacement of a file in a process, and one an hour after that, removes those that are files over
-// an hour old. These are what crashed replacements of the file may have left, "<name>.tmp" of earlier versions too,
-// for whoever clears it away at once.
+// behind; the name is cut short where the sibling's would not fit its folder. The first replacement of a file in a
+// process, and one an hour after that, removes those that are files over an hour old. These are what crashed
+// replacements of the file may have left, "<name>.tmp" of earlier versions too, for whoever clears it away at once.
 std::vector<Path> leftover_siblings(const Path& path);
 
 // Keeps a damaged state file for whoever wants to look: "name.json" becomes "name.invalid-unix-<seconds>.json".

@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { submitSignIn } from './support/customer.js';
@@ -8,13 +8,15 @@ import { becomeCustomer, installNewProduct, runtimeFolders } from './support/ins
 
 const NAME = 'The "100%u" ../Game $(id)';
 
-async function customerWithShortcut(t, options) {
+/** `theirs` are the customer's own files on the Desktop, by name. */
+async function customerWithShortcut(t, { rememberMe, productName = NAME, theirs = {} } = {}) {
   const app = await startApp(t, { cloud: { samples: false }, installed: true });
-  await becomeCustomer(app, options);
-  await installNewProduct(app, { id: 'game', name: NAME }, { files: { 'index.html': '<h1>Playing</h1>' } });
-
   const { desktop } = app;
-  const [name, ...others] = readdirSync(desktop.desktopFolder);
+  await becomeCustomer(app, { rememberMe });
+  for (const [file, content] of Object.entries(theirs)) writeFileSync(join(desktop.desktopFolder, file), content);
+  await installNewProduct(app, { id: 'game', name: productName }, { files: { 'index.html': '<h1>Playing</h1>' } });
+
+  const [name, ...others] = readdirSync(desktop.desktopFolder).filter((file) => !(file in theirs));
   assert.deepEqual(others, []);
   const shortcut = join(desktop.desktopFolder, name);
   return { app, desktop, shortcut, doubleClick: () => desktop.spawn(['launch', shortcut], 'gio') };
@@ -41,6 +43,19 @@ test('a shortcut starts its product cold, and the program ends when the product 
   await desktop.screen.close('product-game');
   await until(() => output.readableEnded, 'the program to end');
   assert.deepEqual(runtimeFolders(desktop, 'game'), []);
+});
+
+test("a shortcut of the longest name moves aside for the customer's file of that name, and starts its product", async (t) => {
+  const longest = '\u{1F3AE}'.repeat(56);
+  const theirs = { [`${longest}.desktop`]: 'my own' };
+  const { app, desktop, shortcut, doubleClick } = await customerWithShortcut(t, { productName: longest, theirs });
+  assert.equal(shortcut, join(desktop.desktopFolder, `${longest} (2).desktop`));
+  await app.quit();
+
+  doubleClick();
+
+  await onlyWindowIs(desktop, 'product-game');
+  assert.equal(readFileSync(join(desktop.desktopFolder, `${longest}.desktop`), 'utf8'), 'my own');
 });
 
 test('a deleted shortcut is recovered at the next start, and works through the running instance', async (t) => {

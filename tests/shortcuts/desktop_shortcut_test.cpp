@@ -103,6 +103,20 @@ TEST_F(DesktopShortcut, NeverReplacesAFileThatIsNotThisProductsShortcut)
     EXPECT_EQ(desktop_names().size(), 5U);
 }
 
+TEST_F(DesktopShortcut, TheLongestNameStillMovesAsideForTheCustomersFile)
+{
+    std::string name;
+    for (int count = 0; count < 56; ++count)
+        name += "\U0001F600";
+    put_file(desktop / (name + ".desktop"), "my own");
+
+    EXPECT_EQ(must(ensure_product_shortcut("notes", name + " and more")).shortcut_name, name + " (2)");
+
+    EXPECT_TRUE(product_shortcut_available("notes"));
+    EXPECT_EQ(must(read_file(desktop / (name + ".desktop"))), "my own");
+    EXPECT_THAT(desktop_names(), testing::UnorderedElementsAre(name + ".desktop", name + " (2).desktop"));
+}
+
 TEST_F(DesktopShortcut, NoProductNameChangesWhatItRunsOrWhereItLies)
 {
     const std::pair<std::string, std::string> cases[] = {

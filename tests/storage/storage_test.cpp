@@ -121,6 +121,42 @@ TEST_F(Storage, AReplacementClearsOnlyWhatACrashedOneLeftLongAgo)
     EXPECT_EQ(must(read_file(target)), "the customer's");
 }
 
+TEST_F(Storage, AFileOfTheLongestNameIsReplacedAndItsLeftoversCleared)
+{
+    using namespace std::chrono_literals;
+    const auto repeated = [](std::string_view text, size_t times) {
+        std::string whole;
+        for (size_t i = 0; i < times; ++i)
+            whole += text;
+        return whole;
+    };
+    // The 255 bytes of a name leave 234 for the file's own name in its sibling's, cut where a character begins.
+    const std::string_view face = "\U0001F600";
+    const struct {
+        std::string name;
+        std::string stem;
+    } files[] = {
+        {repeated(face, 59) + " (2).desktop", repeated(face, 58)},
+        {std::string(255, 'n'), std::string(234, 'n')},
+        {std::string(234, 's'), std::string(234, 's')},
+    };
+    for (const auto& [name, stem] : files) {
+        const auto path = home() / name;
+        const auto abandoned = home() / (stem + ".0123456789abcdef.tmp");
+        const auto young = home() / (stem + ".fedcba9876543210.tmp");
+        put_file(abandoned, "left by a crash");
+        set_written_ago(abandoned, 61min);
+        put_file(young, "still being written");
+        EXPECT_THAT(leftover_siblings(path), UnorderedElementsAreArray({abandoned, young})) << name;
+
+        must(replace_file(path, "new"));
+        EXPECT_EQ(must(read_file(path)), "new");
+        EXPECT_THAT(must(list_folder(home())), UnorderedElementsAreArray({path, young})) << name;
+        must(remove_if_present(path));
+        must(remove_if_present(young));
+    }
+}
+
 TEST_F(Storage, ReadersNeverSeeAMixtureOfReplacements)
 {
     on_four_threads([&](char letter) {

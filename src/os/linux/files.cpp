@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <climits>
+
 namespace velmora::os {
 namespace {
 
@@ -82,6 +84,12 @@ Result<> make_executable(const Path& file)
 bool is_writable(const Path& path)
 {
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+size_t longest_file_name(const Path& folder)
+{
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
 }
 
 std::optional<std::chrono::seconds> age_of_regular_file(const Path& path)
