@@ -12,8 +12,8 @@ namespace velmora::os {
 // takes it back when the process ends, however it ends.
 class SingleInstance {
 public:
-    // Null when another instance runs on the workspace, which then has received the command line. Creates nothing in
-    // the workspace.
+    // Null when another instance runs on the workspace, which then has received the command line. Creates no file, so
+    // neither the home nor the workspace need be writable. Refuses an instance of another user.
     static Result<std::unique_ptr<SingleInstance>> claim(const Path& workspace, const CommandLine& command_line);
 
     virtual ~SingleInstance() = default;

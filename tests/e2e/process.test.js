@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import test from 'node:test';
 import { BUILD_DIR } from './support/desktop.js';
 import { eventually, openDesktop, startApp, until } from './support/harness.js';
@@ -36,25 +36,51 @@ test('a second start reaches the first and ends with 0', async (t) => {
   assert.equal((await app.invoke('get_startup_launch_request')).requested, false);
 });
 
-test('starts whose XDG_RUNTIME_DIR is empty or elsewhere hand over, and leave the running product its files', async (t) => {
-  const app = await startApp(t, { cloud: { samples: false } });
+test('starts whose HOME or XDG_RUNTIME_DIR is another hand over, and leave the running product its files', async (t) => {
+  const desktop = await openDesktop(t, { cloud: { samples: false } });
+  // The workspace stays where it is when HOME changes.
+  desktop.env.XDG_DATA_HOME = dirname(desktop.workspace);
+  const app = await desktop.start();
   await becomeCustomer(app);
   const files = { 'index.html': '<h1>Playing</h1>', 'level.json': '{"level":2}' };
   await installNewProduct(app, { id: 'game', name: 'Game' }, { files });
   await launch(app, 'game');
   const product = await app.productPage('game');
 
-  const elsewhere = join(app.desktop.root, 'elsewhere');
+  const elsewhere = join(desktop.root, 'elsewhere');
   mkdirSync(elsewhere, { mode: 0o700 });
-  for (const XDG_RUNTIME_DIR of ['', elsewhere]) {
-    assert.equal(await app.desktop.spawn([], undefined, { XDG_RUNTIME_DIR }).exited(), 0, XDG_RUNTIME_DIR);
+  for (const env of [{ XDG_RUNTIME_DIR: '' }, { XDG_RUNTIME_DIR: elsewhere }, { HOME: elsewhere }]) {
+    assert.equal(await desktop.spawn([], undefined, env).exited(), 0, JSON.stringify(env));
   }
 
   const labels = async () => (await app.screen.windows()).map(({ label }) => label).sort();
   await eventually(async () => assert.deepEqual(await labels(), ['main', 'product-game']));
-  assert.equal(runtimeFolders(app.desktop, 'game').length, 1);
+  assert.equal(runtimeFolders(desktop, 'game').length, 1);
   assert.deepEqual(await product.evaluate(async () => (await fetch('level.json')).json()), { level: 2 });
 });
+
+test(
+  'a start with a read-only home opens its window and is the instance',
+  { skip: process.getuid() !== 0 },
+  async (t) => {
+    const desktop = await openDesktop(t);
+    for (const [variable, name] of [
+      ['XDG_CONFIG_HOME', 'config'],
+      ['XDG_CACHE_HOME', 'cache'],
+      ['XDG_DATA_HOME', 'data'],
+    ]) {
+      desktop.env[variable] = join(desktop.root, name);
+      mkdirSync(desktop.env[variable], { mode: 0o700 });
+    }
+    const readOnlyHome = 'mount --bind -o ro "$HOME" "$HOME" && exec "$0"';
+    const first = desktop.spawn(['--mount', 'sh', '-c', readOnlyHome, desktop.executable], 'unshare');
+
+    await desktop.screen.window('main');
+    assert.ok(first.running, first.stderr);
+    assert.equal(await desktop.spawn().exited(), 0);
+    assert.equal((await desktop.screen.windows()).length, 1);
+  },
+);
 
 test('ten starts at once leave one instance, and kill -9 leaves nothing in the way', async (t) => {
   const desktop = await openDesktop(t);

@@ -1,10 +1,11 @@
 #include "os/single_instance.h"
 
-#include "common/build_settings.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -73,6 +74,8 @@ TEST_F(SingleInstances, EveryStartOnOneWorkspaceMeetsItsOneInstance)
         {"XDG_RUNTIME_DIR", std::nullopt, workspace()},
         {"XDG_RUNTIME_DIR", home() / "elsewhere", workspace()},
         {"XDG_CACHE_HOME", home() / "elsewhere", workspace()},
+        {"HOME", home() / "elsewhere", workspace()},
+        {"HOME", std::nullopt, workspace()},
         {"PROGRAMDATA", home() / "alias", home() / "alias/Velmora"},
         {"PROGRAMDATA", home() / "ProgramData/.", home() / "ProgramData/./Velmora"},
     };
@@ -102,24 +105,54 @@ TEST_F(SingleInstances, MeetWhateverTheLengthOfThePaths)
     EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
 }
 
-TEST_F(SingleInstances, RefuseAMeetingFolderThatIsALink)
+TEST_F(SingleInstances, NeedNothingOfTheHomeFolder)
 {
-    must(make_folders(home() / "elsewhere"));
-    must(make_folders(home() / ".cache"));
-    std::filesystem::create_directory_symlink(home() / "elsewhere", home() / ".cache" / APP_IDENTIFIER);
-    EXPECT_FALSE(SingleInstance::claim(workspace(), {"velmora-desktop"}));
-}
-
-TEST_F(SingleInstances, LeaveNoSocketBehindOnceWithdrawn)
-{
+    // Nothing can be created below this home.
+    put_file(home() / "file", "");
+    set_environment("HOME", home() / "file/home");
     const auto instance = first(workspace());
     listen(*instance);
+    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop", "--silent"}));
     instance->withdraw();
 
-    std::vector<std::string> names;
-    for (const auto& path : must(list_folder(home() / ".cache" / APP_IDENTIFIER)))
-        names.push_back(path.filename().string());
-    EXPECT_THAT(names, ElementsAre(EndsWith(".lock")));
+    EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
+    EXPECT_THAT(must(list_folder(home())), ElementsAre(home() / "ProgramData", home() / "file"));
+}
+
+// Any user may take any name of the abstract kind.
+TEST_F(SingleInstances, GiveNoStartToAnotherUserAndTakeNoneFromOne)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    // Another user's process that computes the same name: its effective user is what its peers see.
+    const auto as_another_user = [] { ASSERT_EQ(seteuid(65534), 0); };
+
+    std::array<int, 2> ready{};
+    ASSERT_EQ(pipe(ready.data()), 0);
+    {
+        const ForkedWork squatter([&] {
+            as_another_user();
+            const auto held = first(workspace());
+            ASSERT_EQ(write(ready[1], "!", 1), 1);
+            pause();
+        });
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(error_of(SingleInstance::claim(workspace(), {"velmora-desktop"})),
+            "another user holds the instance's address");
+    }
+
+    const auto instance = first(workspace());
+    listen(*instance);
+    const ForkedWork intruder([&] {
+        as_another_user();
+        best_effort(SingleInstance::claim(workspace(), {"velmora-desktop", "--launch-product", "intruder"}));
+    });
+    std::this_thread::sleep_for(300ms); // It keeps trying all this time.
+    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop"}));
+    EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop"}));
 }
 
 TEST_F(SingleInstances, LeaveTheStartsStillWaitingToTakeOverOnceWithdrawn)

@@ -3,12 +3,8 @@
 #include "common/build_settings.h"
 #include "common/text.h"
 #include "crypto/sha256.h"
-#include "os/files.h"
-#include "os/folders.h"
 #include "os/linux/descriptor.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -17,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-// A lock file says who is first on a workspace, and a socket beside it carries a later start's command line: each word
+// The first start on a workspace takes a socket's name, and a later start gives it its command line there: each word
 // ends in a zero byte, and one byte back says that it has been acted on.
 namespace velmora::os {
 namespace {
@@ -42,40 +38,52 @@ constexpr PassingFailure PASSING_FAILURES[] = {
     {ENOMEM, 50ms},
 };
 
-// Starts under su, sudo or ssh see other XDG variables than the desktop's, XDG_RUNTIME_DIR most of all, yet work on the
-// same workspace. Only HOME, which every way of becoming the user sets alike, places the folder.
-Result<Descriptor> open_meeting_folder()
-{
-    const auto folder = TRY(home_folder()) / ".cache" / APP_IDENTIFIER;
-    TRY(make_private_folder(folder));
-    return Descriptor::from(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-struct MeetingPlace {
-    Descriptor folder;
-    std::string lock;
-    std::string socket;
+// An abstract socket's name lies in no folder, so neither HOME, the XDG variables nor a writable home decide it: starts
+// under su, sudo or ssh see other ones, yet work on the same workspace. Named after the workspace, which need not exist
+// yet and may be spelled in several ways.
+struct Address {
+    sockaddr_un address{.sun_family = AF_UNIX};
+    socklen_t size = 0;
 };
 
-// Named after the workspace, which need not exist yet and may be spelled in several ways.
-Result<MeetingPlace> find_meeting_place(const Path& workspace)
+Address address_of(const Path& workspace)
 {
-    auto folder = TRY(open_meeting_folder());
     std::error_code unresolved;
     const auto resolved = std::filesystem::weakly_canonical(workspace, unresolved);
-    const auto name = "instance-" + sha256_hex((unresolved ? workspace : resolved).string()).substr(0, 16);
-    return MeetingPlace{std::move(folder), name + ".lock", name + ".socket"};
+    const auto digest = sha256_hex((unresolved ? workspace : resolved).string()).substr(0, 32);
+    const auto name =
+        fmt::format("{}.instance-{}-{}", std::string_view(APP_IDENTIFIER).substr(0, 64), getuid(), digest);
+    Address address;
+    // The leading zero byte makes it abstract; its length, not a terminating zero, ends it.
+    const auto length = name.copy(address.address.sun_path + 1, sizeof address.address.sun_path - 1);
+    address.size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    return address;
 }
 
-// `attach` is bind or connect. The way through /proc keeps any folder within the 107 bytes of a socket's address.
-Result<Descriptor> open_socket(const MeetingPlace& place, int (*attach)(int, const sockaddr*, socklen_t))
+Result<Descriptor> open_endpoint()
 {
-    sockaddr_un address{.sun_family = AF_UNIX};
-    fmt::format("/proc/self/fd/{}/{}", place.folder.get(), place.socket)
-        .copy(address.sun_path, sizeof address.sun_path - 1);
-    auto endpoint = TRY(Descriptor::from(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)));
-    TRY(checked(attach(endpoint.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address)));
-    return endpoint;
+    return Descriptor::from(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+}
+
+const sockaddr* as_socket_address(const Address& address)
+{
+    return reinterpret_cast<const sockaddr*>(&address.address);
+}
+
+Error another_user()
+{
+    return fail("another user holds the instance's address");
+}
+
+// Anyone may take any abstract name: only a peer of this user may give or take a command line.
+Result<> need_own_user(const Descriptor& connection)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    TRY(checked(getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size)));
+    if (peer.uid != getuid())
+        return another_user();
+    return {};
 }
 
 Result<> limit_waiting(const Descriptor& connection)
@@ -107,9 +115,11 @@ Result<std::string> receive_all(const Descriptor& connection)
     }
 }
 
-Result<> hand_over(const MeetingPlace& place, const CommandLine& command_line)
+Result<> hand_over(const Address& address, const CommandLine& command_line)
 {
-    const auto connection = TRY(open_socket(place, connect));
+    const auto connection = TRY(open_endpoint());
+    TRY(checked(connect(connection.get(), as_socket_address(address), address.size)));
+    TRY(need_own_user(connection));
     for (const auto& word : command_line)
         TRY(send_all(connection, word + '\0'));
     TRY(checked(shutdown(connection.get(), SHUT_WR)));
@@ -124,10 +134,8 @@ Result<> hand_over(const MeetingPlace& place, const CommandLine& command_line)
 
 class FirstInstance final : public SingleInstance {
 public:
-    FirstInstance(MeetingPlace place, Descriptor lock, Descriptor listener)
-        : place_(std::move(place))
-        , lock_(std::move(lock))
-        , listener_(std::move(listener))
+    explicit FirstInstance(Descriptor listener)
+        : listener_(std::move(listener))
     {
     }
 
@@ -139,17 +147,14 @@ public:
         thread_ = std::jthread([this] { serve_later_starts(); });
     }
 
+    // The name stays taken until the process ends, and a shut down listener refuses every new start.
     void withdraw() override
     {
         withdrawn_ = true;
-        remove_socket();
-        shutdown(listener_.get(), SHUT_RDWR); // Ends the thread's wait.
+        shutdown(listener_.get(), SHUT_RDWR); // Ends the thread's wait too.
     }
 
 private:
-    // The lock file stays: a start may have it open already, waiting for the lock.
-    void remove_socket() const { unlinkat(place_.folder.get(), place_.socket.c_str(), 0); }
-
     // Until the listener is shut down, which no passing failure stands for.
     void serve_later_starts() const
     {
@@ -172,49 +177,42 @@ private:
 
     Result<> serve(const Descriptor& connection) const
     {
+        TRY(need_own_user(connection));
         const auto message = TRY(receive_all(connection));
         const auto words = split(message, '\0');
         on_later_start_({words.begin(), words.end() - 1});
         return send_all(connection, "!");
     }
 
-    MeetingPlace place_;
-    Descriptor lock_;
     Descriptor listener_;
     std::function<void(CommandLine)> on_later_start_;
     std::atomic<bool> withdrawn_ = false;
     std::jthread thread_;
 };
 
-Result<std::unique_ptr<SingleInstance>> become_first(MeetingPlace place, Descriptor lock)
-{
-    unlinkat(place.folder.get(), place.socket.c_str(), 0); // One that was killed leaves its socket behind.
-    auto listener = TRY(open_socket(place, bind));
-    TRY(checked(::listen(listener.get(), SOMAXCONN)));
-    return std::make_unique<FirstInstance>(std::move(place), std::move(lock), std::move(listener));
-}
-
 } // namespace
 
 Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const Path& workspace, const CommandLine& command_line)
 {
-    auto place = TRY(find_meeting_place(workspace));
-    auto lock = TRY(Descriptor::from(
-        openat(place.folder.get(), place.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)));
+    const auto address = address_of(workspace);
+    auto listener = TRY(open_endpoint());
 
-    // The lock's holder may not be listening yet, or no longer.
+    // Only one process can take the name. Its holder may not be listening yet, or no longer: one that has withdrawn
+    // holds it until its end.
     const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK)
+    while (bind(listener.get(), as_socket_address(address), address.size) != 0) {
+        if (errno != EADDRINUSE)
             return os_error();
-        const auto handed_over = hand_over(place, command_line);
+        const auto handed_over = hand_over(address, command_line);
         if (handed_over)
             return nullptr;
-        if (std::chrono::steady_clock::now() > deadline)
+        // Waiting would not make another user's listener ours.
+        if (handed_over.error() == another_user() || std::chrono::steady_clock::now() > deadline)
             return handed_over.error();
         std::this_thread::sleep_for(10ms);
     }
-    return become_first(std::move(place), std::move(lock));
+    TRY(checked(::listen(listener.get(), SOMAXCONN)));
+    return std::make_unique<FirstInstance>(std::move(listener));
 }
 
 } // namespace velmora::os
