@@ -35,8 +35,7 @@ Transfer::Transfer(const DownloadJob& job, const TransferPlan& plan)
 
 Transfer::~Transfer()
 {
-    if (!part_file_.empty())
-        best_effort(remove_if_present(part_file_));
+    discard();
 }
 
 Result<HttpHead> Transfer::request(HttpRequest request)
@@ -86,6 +85,13 @@ Result<> Transfer::commit()
     TRY(worded(rename_path(part_file_, target_), plan_.texts.cannot_commit));
     part_file_.clear();
     return {};
+}
+
+void Transfer::discard()
+{
+    if (!part_file_.empty())
+        best_effort(remove_if_present(part_file_));
+    part_file_.clear();
 }
 
 Result<ByteView> Transfer::next_chunk()

@@ -60,6 +60,8 @@ public:
     Result<> receive(const Path& target, const ProgressHandler& on_progress);
     // Gives the file the name of the target.
     Result<> commit();
+    // Removes at once what was not committed, so that the space it took is free for what comes next.
+    void discard();
 
     // These also hold after a failure.
     const TransferProgress& progress() const { return progress_; }

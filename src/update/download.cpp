@@ -93,6 +93,8 @@ public:
     Result<PlatformUpdateDownloadResult> run()
     {
         auto outcome = without_throwing([this] { return stage_installer(); });
+        // On a disk that the installer filled, the report and the record have room only once it is gone.
+        transfer_.discard();
         best_effort(without_throwing([&] { return write_report(outcome); }));
         if (!outcome)
             best_effort(without_throwing([&] { return record_failure(outcome.error()); }));

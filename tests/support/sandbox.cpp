@@ -1,6 +1,9 @@
 #include "support/sandbox.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -88,6 +91,23 @@ FileSizeLimit::~FileSizeLimit()
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = earlier_;
     setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool mount_small_disk(const Path& folder, uint64_t bytes)
+{
+    const auto user = getuid();
+    const auto group = getgid();
+    // Who may not mount becomes, in a user namespace of its own, someone who may.
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        must(write_file("/proc/self/setgroups", "deny"));
+        must(write_file("/proc/self/uid_map", fmt::format("{0} {0} 1", user)));
+        must(write_file("/proc/self/gid_map", fmt::format("{0} {0} 1", group)));
+    }
+    must(make_folders(folder));
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && mount("small-disk", folder.c_str(), "tmpfs", 0, fmt::format("size={},mode=700", bytes).c_str()) == 0;
 }
 
 bool eventually(const std::function<bool()>& condition)

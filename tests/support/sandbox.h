@@ -46,6 +46,10 @@ private:
     uint64_t earlier_ = 0;
 };
 
+// Makes the folder a filesystem of that many bytes, seen by this process alone: a disk that fills up. The process
+// cannot leave the namespace again, so call it in a fork (ForkedWork). False where the system allows no namespace.
+bool mount_small_disk(const Path& folder, uint64_t bytes);
+
 // Waits until the condition holds; false when it has not within a minute.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition);
 

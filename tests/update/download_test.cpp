@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "crypto/sha256.h"
 #include "records/download.h"
+#include "support/child_process.h"
 #include "update/channel.h"
 #include "update/discover.h"
 #include "update/signature.h"
@@ -208,6 +209,37 @@ TEST_F(Download, WritesItsReportAndLeavesDownloadingWhateverEndsIt)
         EXPECT_EQ(report()["status"], "FAILED");
         EXPECT_EQ(report()["error"], stored_record().last_error);
     }
+}
+
+// The full disk is our own: the bytes taken so far leave no room to record why the download ended.
+TEST_F(Download, EndsOnAFullDiskAndDownloadsTheSameUpdateOnceThereIsRoom)
+{
+    using std::chrono::minutes;
+    if (!ForkedWork([this] { _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1); }).succeeds_within(minutes(1)))
+        GTEST_SKIP() << "This system allows no mount namespace.";
+
+    ForkedWork on_small_disk([this] {
+        ASSERT_TRUE(mount_small_disk(programdata_root(), 4 * MIB));
+        const auto other_files = programdata_root() / "other.bin";
+        put_file(other_files, std::string(3 * MIB, 'x'));
+        publish_and_discover({{"fillerBytes", 2 * MIB}});
+
+        const auto full = os_error(ENOSPC).text;
+        EXPECT_THAT(error_of(download_platform_update(app, "job")), EndsWith(full));
+        EXPECT_EQ(stored_record().state, "error");
+        const auto status = update_status();
+        EXPECT_NE(status.state, "downloading");
+        EXPECT_THAT(
+            status.last_error, AllOf(StartsWith("Cannot write Platform update staging file: "), EndsWith(full)));
+        EXPECT_EQ(report()["error"], status.last_error);
+        EXPECT_THAT(staged_files(), IsEmpty());
+
+        must(remove_if_present(other_files));
+        const auto result = must(download_platform_update(app, "again"));
+        EXPECT_EQ(result.status.state, "ready");
+        EXPECT_THAT(staged_files(), ElementsAre(installer));
+    });
+    EXPECT_TRUE(on_small_disk.succeeds_within(minutes(5)));
 }
 
 TEST_F(Download, EndsAsItWouldHaveWhenItsReportCannotBeWritten)
