@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { eventually, startApp, until } from './support/harness.js';
+import { eventually, openDesktop, until } from './support/harness.js';
 
 const CATALOG = 'api.publicPlatformReleaseCatalog';
 const PANEL = '#platform-update-authority';
@@ -18,10 +19,11 @@ const isEnabled = (app, selector) => app.evaluate((s) => !document.querySelector
 
 /**
  * An installed copy on its settings page, which offers version 3.0.0: an installer of 4 MiB that runs this script.
- * `entry` changes what the catalogue says of it.
+ * `entry` changes what the catalogue says of it; `program`, given the Desktop, names what is started instead.
  */
-async function startWithUpdate(t, { script = '', route = 'settings', entry, ...options } = {}) {
-  const app = await startApp(t, { cloud: { samples: false }, installed: true, ...options });
+async function startWithUpdate(t, { script = '', route = 'settings', entry, program, ...options } = {}) {
+  const desktop = await openDesktop(t, { cloud: { samples: false }, installed: true, ...options });
+  const app = await desktop.start([], program?.(desktop));
   const content = `#!/bin/sh\necho "$PPID $*" >"$HOME/installer-ran"\n${script}\nexit\n`;
   app.cloud.publishInstaller({ version: '3.0.0', content, fillerBytes: 4 * MIB - content.length, entry });
   await app.click('#welcome-continue');
@@ -29,6 +31,20 @@ async function startWithUpdate(t, { script = '', route = 'settings', entry, ...o
   await app.click(`.nav-item[data-route="${route}"]`);
   await app.waitForText(MESSAGE, 'Platform 3.0.0 is available.');
   return app;
+}
+
+/**
+ * A program that runs the installed copy with its workspace on a disk of its own, that many bytes large. The disk is
+ * seen through the process: `/proc/PID/root` followed by the workspace's path.
+ */
+function onSmallDisk(bytes) {
+  return (desktop) => {
+    const program = join(desktop.root, 'on-small-disk');
+    const mount = 'mkdir -p "$1" && mount -t tmpfs -o "size=$2" small-disk "$1" && shift 2 && exec "$@"';
+    const script = `exec unshare --map-root-user --mount sh -c '${mount}' - "${desktop.workspace}" ${bytes} "${desktop.executable}" "$@"`;
+    writeFileSync(program, `#!/bin/sh\n${script}\n`, { mode: 0o755 });
+    return program;
+  };
 }
 
 async function downloadFirstQuarter(app) {
@@ -117,6 +133,31 @@ test('a failed check or download is shown, never taken for success', async (t) =
   await app.click(button('discover'));
   await app.answerDialog();
   await app.waitForText(`${MESSAGE}.error`, 'Platform update manifest is not valid JSON');
+});
+
+// A small disk needs a mount namespace, which some systems allow nobody.
+const withMounts = { skip: spawnSync('unshare', ['--map-root-user', '--mount', 'true']).status !== 0 };
+
+test('an update that fills the disk ends with its cause, and downloads once there is room', withMounts, async (t) => {
+  const app = await startWithUpdate(t, { program: onSmallDisk(6 * MIB) });
+  const disk = `/proc/${app.process.pid}/root${app.desktop.workspace}`;
+  const onDisk = (name) => JSON.parse(readFileSync(join(disk, 'Platform', name), 'utf8'));
+  writeFileSync(join(disk, 'other-files'), Buffer.alloc(3 * MIB));
+
+  const full = 'Cannot write Platform update staging file: No space left on device (os error 28)';
+  await app.click(button('download'));
+  assert.equal(await app.answerDialog(), full);
+  await app.waitForText(`${MESSAGE}.error`, 'No space left on device');
+  const { state, lastError } = onDisk('platform-update.json');
+  assert.notEqual(state, 'downloading');
+  assert.equal(lastError, full);
+  assert.equal(onDisk('platform-download-report.json').error, full);
+  assert.deepEqual(readdirSync(join(disk, 'Platform/UpdateStaging')), []);
+
+  rmSync(join(disk, 'other-files'));
+  await app.click(button('download'));
+  await app.waitForText(MESSAGE, 'The update is downloaded and verified.');
+  assert.equal(onDisk('platform-update.json').state, 'ready');
 });
 
 test('an installer of unstated size that never ends is given up at 2 GiB and may be tried again', async (t) => {
