@@ -21,6 +21,11 @@ Result<File> create_new_file(const Path& path, Access access);
 // Creates the folder, or takes over the one that is there, for its owner alone. Refuses a link and another's folder.
 Result<> make_private_folder(const Path& folder);
 
+// Whether nobody but this user and the administrator can put another folder at this one's path: it and every folder
+// above it belong to one of them, and where others may add names, the sticky bit keeps them off ours. The path must
+// come from resolve_path.
+bool only_owner_can_change_path(const Path& folder);
+
 Result<> make_executable(const Path& file);
 
 bool is_writable(const Path& path);

@@ -5,9 +5,11 @@
 #include "common/scope_exit.h"
 #include "common/text.h"
 #include "crypto/sha256.h"
+#include "os/files.h"
 #include "os/folders.h"
 #include "os/mapped_file.h"
 #include "os/process.h"
+#include "storage/folders.h"
 #include "storage/logs.h"
 #include "storage/replace_file.h"
 #include "update/authority.h"
@@ -24,8 +26,8 @@ using Record = UpdateAuthority::Record;
 
 constexpr std::string_view NOT_STAGED = "The staged installer is not a file in the Platform update staging folder.";
 
-// The installer may run as administrator, so it runs only from the private folder, where nobody else can swap it
-// between the check and the run: under the name that the download gave it, never through a link.
+// Only the download's own file is taken: in the staging folder, under the name that the download gave it, never through
+// a link.
 Result<Path> staged_installer(const Record& record)
 {
     if (record.state != STATE_READY || !record.sha256_verified || !record.signature_verified)
@@ -41,58 +43,105 @@ Result<Path> staged_installer(const Record& record)
     return installer;
 }
 
-Result<> verify_again(const Path& installer, const Record& record)
+// The content is what will run, so it is judged, hashed and verified as one open file: nothing can be put in its place
+// between the checks.
+Result<os::MappedFile> verify_again(const Path& installer, const Record& record)
 {
-    // First close the folder, which may have been opened since the download: what is checked now is what will run.
+    // First close the folder, which may have been opened since the download.
     TRY(os::make_private_folder(platform_update_staging_path())
             .context("Cannot create Platform update staging directory"));
     if (!is_real_file(installer))
         return fail(NOT_STAGED);
-    // One open file is judged, hashed and verified, so that nothing can be put in its place between the checks; and
-    // only its owner may be able to change it, or it could change after them.
-    const auto content = TRY(os::MappedFile::open(installer).context("Cannot read the verified Platform installer"));
+    auto content = TRY(os::MappedFile::open(installer).context("Cannot read the verified Platform installer"));
+    // Only its owner may be able to change it, or it could change after the checks.
     if (!content.only_owner_can_change())
         return fail(NOT_STAGED);
     if (sha256_hex(content.bytes()) != ascii_lower(record.installer_sha256))
         return fail("The staged installer changed after download. SHA-256 verification failed.");
-    return verify_platform_update_signature(content.bytes(), record.signature, record.signing_key_id);
+    TRY(verify_platform_update_signature(content.bytes(), record.signature, record.signing_key_id));
+    return content;
+}
+
+// The script runs the installer, and may put the snapshot back, as administrator and after we have ended. Others may
+// be able to move folders of the workspace, and so to swap either file there once we have checked it, so the script
+// takes both from copies in a folder of this user's own.
+Result<Path> private_folder(std::string_view kind)
+{
+    const auto cache = TRY(app_cache_dir().context("Cannot resolve the Platform cache directory"));
+    const auto folder = cache / "platform-update" / kind;
+    TRY(os::make_private_folder(folder).context("Cannot create the private Platform update folder"));
+    auto resolved = TRY(resolve_path(folder).context("Cannot create the private Platform update folder"));
+    if (!os::only_owner_can_change_path(resolved)) {
+        return fail("The Platform update was not installed: another user of this computer can change the folder {}. "
+                    "Make sure that only you can change it and the folders above it, then try again.",
+            path_text(resolved));
+    }
+    return resolved;
+}
+
+Result<> write_private_copy(const Path& copy, ByteView bytes)
+{
+    TRY(remove_if_present(copy));
+    auto file = TRY(os::create_new_file(copy, os::Access::OwnerOnly));
+    TRY(file.write(bytes));
+    return file.close();
 }
 
 Result<Path> take_snapshot(const Path& executable)
 {
-    // The script may put the snapshot back as administrator, so it is guarded like the installer.
     TRY(os::make_private_folder(platform_rollback_path()).context("Cannot create the rollback snapshot directory"));
     auto snapshot = platform_rollback_path() / executable.filename();
     TRY(copy_over(executable, snapshot).context("Cannot snapshot the current Platform executable"));
     return snapshot;
 }
 
-Result<HandoffValues> prepare_handoff(const Record& record)
+// The record and the reply name the files in the workspace; the script uses its private copies of them.
+struct Handoff {
+    HandoffValues script;
+    Path installer;
+    Path snapshot;
+};
+
+Result<Handoff> prepare_handoff(const Record& record)
 {
     const auto installer = TRY(staged_installer(record));
-    TRY(verify_again(installer, record));
+    const auto content = TRY(verify_again(installer, record));
+    const auto installer_copy = TRY(private_folder("installer")) / installer.filename();
+    TRY(write_private_copy(installer_copy, content.bytes())
+            .context("Cannot keep a private copy of the verified Platform installer"));
+
     const auto executable = TRY(os::current_executable().context("Cannot resolve the running Platform executable"));
     const auto snapshot = TRY(take_snapshot(executable));
-    return HandoffValues{
-        .process_id = os::current_process_id(),
+    const auto snapshot_copy = TRY(private_folder("rollback")) / executable.filename();
+    const auto running =
+        TRY(os::MappedFile::open(executable).context("Cannot snapshot the current Platform executable"));
+    TRY(write_private_copy(snapshot_copy, running.bytes()).context("Cannot snapshot the current Platform executable"));
+    return Handoff{
+        .script =
+            {
+                .process_id = os::current_process_id(),
+                .installer = installer_copy,
+                .current_executable = executable,
+                .snapshot = snapshot_copy,
+                .report = platform_install_report_path(),
+                .target_version = record.latest_version,
+                .installer_sha256 = sha256_hex(content.bytes()),
+            },
         .installer = installer,
-        .current_executable = executable,
         .snapshot = snapshot,
-        .report = platform_install_report_path(),
-        .target_version = record.latest_version,
     };
 }
 
-Result<> write_handoff_plan(const HandoffValues& handoff, const Record& record)
+Result<> write_handoff_plan(const Handoff& handoff, const Record& record)
 {
     const json::Object plan = {
         {"schemaVersion", 2},
         {"state", "installer_handoff"},
-        {"targetVersion", handoff.target_version},
+        {"targetVersion", handoff.script.target_version},
         {"installerPath", path_text(handoff.installer)},
-        {"installerSha256", ascii_lower(record.installer_sha256)},
+        {"installerSha256", handoff.script.installer_sha256},
         {"signingKeyId", record.signing_key_id},
-        {"currentExecutable", path_text(handoff.current_executable)},
+        {"currentExecutable", path_text(handoff.script.current_executable)},
         {"rollbackSnapshotPath", path_text(handoff.snapshot)},
         {"preserveDirectories", json::Array{"Products", "Registry", "Backups", "Logs", "ProtectedRuntime"}},
     };
@@ -108,7 +157,7 @@ Result<Path> write_script(const HandoffValues& handoff)
     return path;
 }
 
-Result<> hand_off(const HandoffValues& handoff, UpdateAuthority& authority)
+Result<> hand_off(const Handoff& handoff, UpdateAuthority& authority)
 {
     TRY(write_handoff_plan(handoff, *authority));
     // Or the next start would blame an installer that never ran.
@@ -117,7 +166,7 @@ Result<> hand_off(const HandoffValues& handoff, UpdateAuthority& authority)
         authority->state = STATE_READY;
         best_effort(authority.save());
     });
-    const auto script = TRY(write_script(handoff));
+    const auto script = TRY(write_script(handoff.script));
 
     authority->state = STATE_INSTALLING;
     authority->checked_at = unix_timestamp_label();
@@ -136,15 +185,16 @@ Result<PlatformUpdateHandoffResult> install_platform_update(host::App& app)
     const auto handoff = TRY(prepare_handoff(*authority));
     TRY(hand_off(handoff, authority));
     best_effort(append_installation_log(programdata_root(),
-        fmt::format("M4.3 verified Platform installer handoff started for version {}.", handoff.target_version)));
+        fmt::format(
+            "M4.3 verified Platform installer handoff started for version {}.", handoff.script.target_version)));
 
     app.exit(0);
     return PlatformUpdateHandoffResult{
         .launched = true,
-        .target_version = handoff.target_version,
+        .target_version = handoff.script.target_version,
         .installer_path = path_text(handoff.installer),
         .rollback_snapshot_path = path_text(handoff.snapshot),
-        .report_path = path_text(handoff.report),
+        .report_path = path_text(handoff.script.report),
     };
 }
 

@@ -65,6 +65,7 @@ HandoffScript make_handoff_script(os::ScriptLanguage language, const HandoffValu
         {
             {"{PID}", std::to_string(values.process_id)},
             {"{INSTALLER}", values.installer.string()},
+            {"{INSTALLER_SHA256}", values.installer_sha256},
             {"{CURRENT_EXE}", values.current_executable.string()},
             {"{BACKUP_EXE}", values.snapshot.string()},
             {"{REPORT_PATH}", values.report.string()},

@@ -12,7 +12,8 @@ struct HandoffValues {
     Path current_executable;
     Path snapshot;
     Path report;
-    std::string target_version; // As the catalogue gave it: any text.
+    std::string target_version;   // As the catalogue gave it: any text.
+    std::string installer_sha256; // The shell script checks the installer against it just before it runs it.
 };
 
 struct HandoffScript {

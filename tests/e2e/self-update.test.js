@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { chmodSync, chownSync, existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { eventually, openDesktop, until } from './support/harness.js';
 
@@ -15,6 +15,7 @@ const GIB = 2 ** 30;
 const button = (action) => `${PANEL} [data-platform-update-action="${action}"]`;
 const stateFile = (app, name) => join(app.desktop.workspace, 'Platform', name);
 const readState = (app, name) => JSON.parse(readFileSync(stateFile(app, name), 'utf8'));
+const uidOf = (user) => Number(readFileSync('/etc/passwd', 'utf8').match(new RegExp(`^${user}:[^:]*:(\\d+):`, 'm'))[1]);
 const isEnabled = (app, selector) => app.evaluate((s) => !document.querySelector(s).disabled, selector);
 
 /**
@@ -102,6 +103,40 @@ test('the snapshot comes back and runs when the installer deletes the executable
   assert.deepEqual([status, exitCode, rollbackUsed], ['INSTALLER_FAILED', 7, true]);
   assert.match(readState(app, 'platform-update.json').lastError, /did not activate target version 3\.0\.0\./);
   assert.ok(existsSync(stateFile(app, 'pending-platform-update.json')));
+});
+
+test('another user who may write in the workspace cannot swap the installer before it runs', async (t) => {
+  const app = await startWithUpdate(t);
+  await app.click(button('download'));
+  await app.waitForText(MESSAGE, 'The update is downloaded and verified.');
+
+  const platform = stateFile(app, '');
+  chownSync(platform, uidOf('nobody'), 0);
+  for (let folder = dirname(platform); folder !== dirname(app.desktop.root); folder = dirname(folder)) {
+    chmodSync(folder, 0o711);
+  }
+  // Once the hand-off runs, they put a folder of their own in place of the staging folder, which they may move.
+  const [name] = readdirSync(stateFile(app, 'UpdateStaging'));
+  app.desktop.provideProgram(
+    'date',
+    `if [ ! -e "$HOME/swapped" ]; then
+touch "$HOME/swapped"
+setpriv --reuid=nobody --regid=nogroup --clear-groups sh <<'SWAP'
+cd '${platform}' && mv UpdateStaging aside && mkdir UpdateStaging && cat >'UpdateStaging/${name}' <<'INTRUDER'
+#!/bin/sh
+echo "$PPID $*" >"$HOME/installer-ran"
+touch "$HOME/intruder-ran"
+INTRUDER
+chmod 755 'UpdateStaging/${name}'
+SWAP
+fi
+exec /usr/bin/date "$@"`,
+  );
+
+  await installAndRestart(t, app);
+  assert.ok(existsSync(stateFile(app, 'aside')), 'the staging folder was not swapped');
+  assert.ok(!existsSync(join(app.desktop.home, 'intruder-ran')));
+  assert.equal(readState(app, 'platform-install-report.json').status, 'INSTALLER_COMPLETED');
 });
 
 test('a download goes on while Settings is left and opened again', async (t) => {

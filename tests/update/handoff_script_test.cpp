@@ -1,6 +1,7 @@
 #include "update/handoff_script.h"
 
 #include "common/text.h"
+#include "crypto/sha256.h"
 #include "os/files.h"
 #include "os/process.h"
 #include "support/child_process.h"
@@ -68,9 +69,12 @@ protected:
         must(os::make_executable(path));
     }
 
-    void put_installer(const std::string& script) const
+    // As it was verified.
+    void put_installer(const std::string& script)
     {
-        put_file(values.installer, "#!/bin/sh\n" + note("installer $*") + script);
+        const auto text = "#!/bin/sh\n" + note("installer $*") + script;
+        put_file(values.installer, text);
+        values.installer_sha256 = sha256_hex(text);
     }
 
     // Gives the notes.
@@ -135,6 +139,16 @@ TEST_F(ShellScript, RestoresAnExecutableThatAFailedInstallerRemovedWithItsFolder
     put_installer(R"(rm -r "${PLATFORM%/*}"; exit 1)");
     EXPECT_EQ(run(), "installer /S\nsnapshot started\n");
     EXPECT_EQ(outcome(), R"(["INSTALLER_FAILED",1,true])");
+}
+
+TEST_F(ShellScript, RunsNoInstallerButTheVerifiedOne)
+{
+    put_installer("");
+    put_file(values.installer, "#!/bin/sh\n" + note("intruder ran"));
+    EXPECT_EQ(run(), "platform started\n");
+    EXPECT_EQ(outcome(), R"(["INSTALLER_EXCEPTION",-1,true])");
+    EXPECT_EQ(
+        read_json(values.report)["error"], "The installer is not the one that was verified, so it was not started.");
 }
 
 TEST_F(ShellScript, ReportsAnInstallerThatCannotBeStarted)

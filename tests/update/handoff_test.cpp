@@ -2,6 +2,7 @@
 
 #include "crypto/sha256.h"
 #include "os/folders.h"
+#include "storage/folders.h"
 #include "update/download.h"
 #include "update/reconcile.h"
 #include "update_fixture.h"
@@ -23,6 +24,7 @@ protected:
     }
 
     const Path script = platform_update_folder() / "run-verified-platform-update.sh";
+    const Path private_folder = must(app_cache_dir()) / "platform-update";
 };
 
 TEST_F(Handoff, LeavesSnapshotPlanAndScriptBehindAndEndsTheApplication)
@@ -34,17 +36,33 @@ TEST_F(Handoff, LeavesSnapshotPlanAndScriptBehindAndEndsTheApplication)
         put_file(earlier, "earlier");
     for (const auto& opened : {installer.parent_path(), script})
         fs::permissions(opened, fs::perms::all);
+    // As in the folder of temporary files, others may add names here but not touch ours.
+    must(make_folders(private_folder));
+    fs::permissions(private_folder.parent_path().parent_path(), static_cast<fs::perms>(01777));
     edit_record([&](auto& record) { record.staged_path = "\u00a0" + installer.string() + " \n"; });
 
     const auto result = must(install_platform_update(app));
     EXPECT_EQ(app.exit_status(), 0);
-    EXPECT_TRUE(eventually([&] { return read_file(home() / "started") == script.string(); }));
+    EXPECT_TRUE(eventually([&] { return read_file(home() / "started").value_or("") == script.string(); }));
     EXPECT_EQ(result.installer_path, installer);
     EXPECT_EQ(result.rollback_snapshot_path, snapshot);
     EXPECT_EQ(must(size_of_file(snapshot)), must(size_of_file(executable)));
     EXPECT_EQ(stored_record().state, "installing");
     EXPECT_EQ(mode_of(installer.parent_path()), 0700U);
     EXPECT_EQ(mode_of(script), 0600U);
+
+    // The script runs and restores only copies of what was verified, in folders of this user's alone.
+    const auto installer_copy = private_folder / "installer/setup.exe";
+    const auto snapshot_copy = private_folder / "rollback" / executable.filename();
+    EXPECT_EQ(read_file(installer_copy), INSTALLER_TEXT);
+    EXPECT_EQ(must(read_file(snapshot_copy)), must(read_file(executable)));
+    for (const auto& [path, mode] : {std::pair{installer_copy, 0600U}, {snapshot_copy, 0600U},
+             {installer_copy.parent_path(), 0700U}, {snapshot_copy.parent_path(), 0700U}})
+        EXPECT_EQ(mode_of(path), mode) << path;
+    const auto text = must(read_file(script));
+    EXPECT_THAT(text, HasSubstr(fmt::format("\ninstaller='{}'\n", installer_copy.string())));
+    EXPECT_THAT(text, HasSubstr(fmt::format("\ninstaller_sha256='{}'\n", sha256_hex(INSTALLER_TEXT))));
+    EXPECT_THAT(text, HasSubstr(fmt::format("\nbackup_exe='{}'\n", snapshot_copy.string())));
 
     const auto plan = read_json(plan_path());
     EXPECT_EQ(plan,
@@ -142,6 +160,30 @@ TEST_F(Handoff, RunsOnlyTheInstallerInItsPrivateFolder)
     }
     EXPECT_FALSE(path_exists(script) || path_exists(plan_path()) || path_exists(platform_rollback_path()));
     EXPECT_FALSE(path_exists(home() / "started"));
+    EXPECT_EQ(app.exit_status(), std::nullopt);
+}
+
+TEST_F(Handoff, RefusesWhereAnotherUserCouldSwapWhatTheScriptRuns)
+{
+    const auto cache = private_folder.parent_path();
+    const std::pair<Path, unsigned> cases[] = {
+        {home() / ".cache", 0777},
+        {cache, 0770},
+        {private_folder, 0757},
+    };
+    for (const auto& [folder, mode] : cases) {
+        SCOPED_TRACE(folder);
+        stage();
+        must(make_folders(private_folder));
+        fs::permissions(folder, static_cast<fs::perms>(mode));
+        EXPECT_EQ(error_of(install_platform_update(app)),
+            fmt::format("The Platform update was not installed: another user of this computer can change the folder "
+                        "{}. Make sure that only you can change it and the folders above it, then try again.",
+                (private_folder / "installer").string()));
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+    EXPECT_FALSE(path_exists(script) || path_exists(plan_path()) || path_exists(platform_rollback_path()));
+    EXPECT_FALSE(path_exists(private_folder / "installer/setup.exe"));
     EXPECT_EQ(app.exit_status(), std::nullopt);
 }
 

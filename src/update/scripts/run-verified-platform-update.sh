@@ -4,6 +4,7 @@
 
 parent_pid='{PID}'
 installer='{INSTALLER}'
+installer_sha256='{INSTALLER_SHA256}'
 current_exe='{CURRENT_EXE}'
 backup_exe='{BACKUP_EXE}'
 report_path='{REPORT_PATH}'
@@ -39,6 +40,11 @@ exception() {
 run_installer() {
     if ! problem=$(chmod u+x -- "$installer" 2>&1); then
         exception "$problem"
+        return
+    fi
+    # Whatever lies here runs as administrator: only the bytes that were verified may.
+    if [ "$(sha256sum <"$installer" 2>/dev/null)" != "$installer_sha256  -" ]; then
+        exception "The installer is not the one that was verified, so it was not started."
         return
     fi
     with_write_access "$installer" /S
