@@ -92,18 +92,24 @@ test('an update is downloaded with progress, installed, and settled at the next 
   assert.ok(!existsSync(stateFile(app, 'pending-platform-update.json')));
 });
 
-test('the snapshot comes back and runs when the installer deletes the executable and fails', async (t) => {
-  const app = await startWithUpdate(t, { script: 'rm "$ProgramFiles/bin/velmora-desktop" && exit 7' });
-  const original = readFileSync(app.desktop.executable);
-  await app.click(button('download'));
+for (const [harm, script] of [
+  ['deletes the executable', 'rm "$ProgramFiles/bin/velmora-desktop" && exit 7'],
+  // As on a full disk: a program that no longer starts.
+  ['cuts the executable short', 'truncate -s 100000 "$ProgramFiles/bin/velmora-desktop" && exit 7'],
+]) {
+  test(`the snapshot comes back and runs when the installer ${harm} and fails`, async (t) => {
+    const app = await startWithUpdate(t, { script });
+    const original = readFileSync(app.desktop.executable);
+    await app.click(button('download'));
 
-  await installAndRestart(t, app);
-  assert.ok(readFileSync(app.desktop.executable).equals(original));
-  const { status, exitCode, rollbackUsed } = readState(app, 'platform-install-report.json');
-  assert.deepEqual([status, exitCode, rollbackUsed], ['INSTALLER_FAILED', 7, true]);
-  assert.match(readState(app, 'platform-update.json').lastError, /did not activate target version 3\.0\.0\./);
-  assert.ok(existsSync(stateFile(app, 'pending-platform-update.json')));
-});
+    await installAndRestart(t, app);
+    assert.ok(readFileSync(app.desktop.executable).equals(original));
+    const { status, exitCode, rollbackUsed } = readState(app, 'platform-install-report.json');
+    assert.deepEqual([status, exitCode, rollbackUsed], ['INSTALLER_FAILED', 7, true]);
+    assert.match(readState(app, 'platform-update.json').lastError, /did not activate target version 3\.0\.0\./);
+    assert.ok(existsSync(stateFile(app, 'pending-platform-update.json')));
+  });
+}
 
 test('another user who may write in the workspace cannot swap the installer before it runs', async (t) => {
   const app = await startWithUpdate(t);

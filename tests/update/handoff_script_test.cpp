@@ -57,8 +57,9 @@ protected:
     ShellScript()
     {
         set_environment("PLATFORM", values.current_executable.string());
-        put_program(values.current_executable, note("platform started"));
-        put_program(values.snapshot, note("snapshot started"));
+        // The snapshot is a copy of the Platform as it was.
+        for (const auto& program : {values.current_executable, values.snapshot})
+            put_program(program, note("platform started"));
     }
 
     static std::string note(std::string_view text) { return fmt::format("echo \"{}\" >>\"$HOME/notes\"\n", text); }
@@ -105,10 +106,10 @@ protected:
     };
 };
 
-TEST_F(ShellScript, InstallsReportsAndStartsThePlatformAgain)
+TEST_F(ShellScript, InstallsReportsAndStartsTheNewPlatform)
 {
-    put_installer("");
-    EXPECT_EQ(run(), "installer /S\nplatform started\n");
+    put_installer(fmt::format("printf '#!/bin/sh\\n{}' >\"$PLATFORM\"", note("new platform started")));
+    EXPECT_EQ(run(), "installer /S\nnew platform started\n");
     EXPECT_EQ(outcome(), R"(["INSTALLER_COMPLETED",0,false])");
     EXPECT_THAT(must(read_file(values.report)),
         testing::ContainsRegex(R"("exitCode": 0,\s+"startedAt": "[-0-9]{10}T[:0-9]{8}\.[0-9]{7}Z",\s+"completedAt")"));
@@ -127,18 +128,23 @@ TEST_F(ShellScript, WaitsUntilThePlatformHasEndedEvenIfNobodyCollectsIt)
     EXPECT_EQ(notes.get(), "platform ended\ninstaller /S\nplatform started\n");
 }
 
-TEST_F(ShellScript, KeepsAnExecutableThatAFailedInstallerLeftInPlace)
+TEST_F(ShellScript, LeavesThePlatformAsItWasWhenTheInstallerFails)
 {
-    put_installer("exit 3");
-    EXPECT_EQ(run(), "installer /S\nplatform started\n");
-    EXPECT_EQ(outcome(), R"(["INSTALLER_FAILED",3,true])");
-}
-
-TEST_F(ShellScript, RestoresAnExecutableThatAFailedInstallerRemovedWithItsFolder)
-{
-    put_installer(R"(rm -r "${PLATFORM%/*}"; exit 1)");
-    EXPECT_EQ(run(), "installer /S\nsnapshot started\n");
-    EXPECT_EQ(outcome(), R"(["INSTALLER_FAILED",1,true])");
+    const std::pair<const char*, const char*> installers[] = {
+        {"exit 3", R"(["INSTALLER_FAILED",3,true])"},
+        {R"(rm -r "${PLATFORM%/*}"; exit 1)", R"(["INSTALLER_FAILED",1,true])"},
+        // Half written, as on a full disk: what is left of it starts, and does nothing.
+        {R"(truncate -s 10 "$PLATFORM"; exit 1)", R"(["INSTALLER_FAILED",1,true])"},
+        {R"(echo broken >"$PLATFORM"; kill -9 $$)", R"(["INSTALLER_FAILED",137,true])"},
+    };
+    for (const auto& [installer, outcome_of_it] : installers) {
+        SCOPED_TRACE(installer);
+        put_installer(installer);
+        must(remove_if_present(home() / "notes"));
+        EXPECT_EQ(run(), "installer /S\nplatform started\n");
+        EXPECT_EQ(outcome(), outcome_of_it);
+        EXPECT_EQ(must(read_file(values.current_executable)), must(read_file(values.snapshot)));
+    }
 }
 
 TEST_F(ShellScript, RunsNoInstallerButTheVerifiedOne)
@@ -169,7 +175,7 @@ TEST_F(ShellScript, AsksForApprovalWhereTheUserCannotWrite)
     EXPECT_EQ(outcome(), R"(["INSTALLER_EXCEPTION",-1,true])");
 
     provide_program("pkexec", note("approved") + R"(exec "$@")");
-    EXPECT_EQ(run(), "approved\ninstaller /S\napproved\nsnapshot started\n");
+    EXPECT_EQ(run(), "approved\ninstaller /S\napproved\nplatform started\n");
 }
 
 TEST_F(ShellScript, StartsThePlatformWhenTheReportCannotBeWritten)

@@ -57,8 +57,9 @@ run_installer() {
     esac
 }
 
-restore_missing_executable() {
-    if [ ! -e "$current_exe" ] && [ -e "$backup_exe" ]; then
+# A failed installer may have taken the executable away, or left it half written.
+restore_executable() {
+    if [ -e "$backup_exe" ] && ! cmp -s -- "$backup_exe" "$current_exe"; then
         problem=$(with_write_access install -D -m 755 -- "$backup_exe" "$current_exe" 2>&1) ||
             exception "Cannot restore the rollback snapshot: $problem"
     fi
@@ -82,7 +83,7 @@ run_installer
 rollback_used=false
 if [ "$status" != INSTALLER_COMPLETED ]; then
     rollback_used=true
-    restore_missing_executable
+    restore_executable
 fi
 report >"$report_path"
 
