@@ -9,7 +9,9 @@ enum class ScriptLanguage { PowerShell, PosixShell };
 
 ScriptLanguage script_language();
 
-// Runs the script without a window and with the user's rights, and does not wait for it.
-Result<> start_script(const Path& script);
+// Runs the script without a window and with the user's rights, and does not wait for it. `text` is what was written to
+// the file: where others may change the folder it lies in, the file may no longer hold it, so an interpreter that can
+// take the text itself runs that.
+Result<> start_script(const Path& script, std::string_view text);
 
 } // namespace velmora::os

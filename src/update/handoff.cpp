@@ -148,13 +148,18 @@ Result<> write_handoff_plan(const Handoff& handoff, const Record& record)
     return write_pending_plan(plan).context("Cannot write the pending update plan");
 }
 
-Result<Path> write_script(const HandoffValues& handoff)
+struct WrittenScript {
+    Path path;
+    std::string text;
+};
+
+Result<WrittenScript> write_script(const HandoffValues& handoff)
 {
-    const auto script = make_handoff_script(os::script_language(), handoff);
+    auto script = make_handoff_script(os::script_language(), handoff);
     auto path = platform_update_folder() / script.file_name;
     TRY(replace_file(path, script.text, {.access = os::Access::OwnerOnly})
             .context("Cannot create the verified installer handoff script"));
-    return path;
+    return WrittenScript{std::move(path), std::move(script.text)};
 }
 
 Result<> hand_off(const Handoff& handoff, UpdateAuthority& authority)
@@ -172,7 +177,7 @@ Result<> hand_off(const Handoff& handoff, UpdateAuthority& authority)
     authority->checked_at = unix_timestamp_label();
     authority->last_error.clear();
     TRY(authority.save().context("Cannot save Platform installer handoff state"));
-    TRY(os::start_script(script).context("Cannot launch the Platform update handoff process"));
+    TRY(os::start_script(script.path, script.text).context("Cannot launch the Platform update handoff process"));
     withdraw.dismiss();
     return {};
 }

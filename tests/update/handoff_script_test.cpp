@@ -183,6 +183,21 @@ TEST_F(ShellScript, StartsThePlatformWhenTheReportCannotBeWritten)
     must(make_folders(values.report));
     put_installer("");
     EXPECT_EQ(run(), "installer /S\nplatform started\n");
+    EXPECT_TRUE(must(list_folder(values.report)).empty());
+}
+
+// Others who may write in the workspace could put a link there.
+TEST_F(ShellScript, WritesTheReportThroughNoLink)
+{
+    const auto customers = home() / "customer's file";
+    put_file(customers, "kept");
+    put_installer("");
+    std::filesystem::create_symlink(customers, values.report);
+    EXPECT_EQ(run(), "installer /S\nplatform started\n");
+    EXPECT_EQ(outcome(), R"(["INSTALLER_COMPLETED",0,false])");
+    EXPECT_EQ(read_file(customers), "kept");
+    for (const auto& entry : must(list_folder(folder)))
+        EXPECT_FALSE(entry.filename().string().starts_with("report.json.")) << entry;
 }
 
 TEST_F(ShellScript, StartsWhatIsThereWhenTheRestoreFails)

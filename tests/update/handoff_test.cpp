@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 
 class Handoff : public UpdateWithCloud {
 protected:
-    // The real shell would wait for this test's end, and then start the test program again.
-    Handoff() { provide_program("sh", R"(printf %s "$*" >"$HOME/started")"); }
+    // The real shell would wait for this test's end, and then start the test program again. It is handed the text that
+    // was written, since the file may have been swapped by then.
+    Handoff() { provide_program("sh", R"([ "$1" = -c ] && printf %s "$2" >"$HOME/started")"); }
 
     void stage()
     {
@@ -43,7 +44,7 @@ TEST_F(Handoff, LeavesSnapshotPlanAndScriptBehindAndEndsTheApplication)
 
     const auto result = must(install_platform_update(app));
     EXPECT_EQ(app.exit_status(), 0);
-    EXPECT_TRUE(eventually([&] { return read_file(home() / "started").value_or("") == script.string(); }));
+    EXPECT_TRUE(eventually([&] { return read_file(home() / "started").value_or("") == must(read_file(script)); }));
     EXPECT_EQ(result.installer_path, installer);
     EXPECT_EQ(result.rollback_snapshot_path, snapshot);
     EXPECT_EQ(must(size_of_file(snapshot)), must(size_of_file(executable)));

@@ -9,9 +9,9 @@ ScriptLanguage script_language()
     return ScriptLanguage::PosixShell;
 }
 
-Result<> start_script(const Path& script)
+Result<> start_script(const Path& script, std::string_view text)
 {
-    return start_detached({"sh", script.string()});
+    return start_detached({"sh", "-c", std::string(text), script.string()});
 }
 
 } // namespace velmora::os

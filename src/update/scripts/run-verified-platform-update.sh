@@ -85,7 +85,11 @@ if [ "$status" != INSTALLER_COMPLETED ]; then
     rollback_used=true
     restore_executable
 fi
-report >"$report_path"
+# Another user who may write in the workspace could put a link at the report's name: a new file of our own is
+# renamed over it rather than written through it.
+if report_file=$(mktemp -- "$report_path.XXXXXXXX") && report >"$report_file"; then
+    mv -f -T -- "$report_file" "$report_path" || rm -f -- "$report_file"
+fi
 
 if [ -e "$current_exe" ]; then
     exec "$current_exe"
