@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ struct ProductWindowSpec {
     // Runs once, on the main thread, when the window can no longer be found: after a close, and when the application
     // exits. Not for a window that could not be opened.
     std::function<void()> on_destroyed;
+    // Refused when a stop has been asked by the time the window would open, which is on the main thread.
+    std::stop_token stop;
 };
 
 // The running application, as operations see it. Any thread may call, on the terms given for Window.

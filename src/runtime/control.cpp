@@ -1,6 +1,8 @@
 #include "runtime/control.h"
 
 #include "common/clock.h"
+#include "common/product_id.h"
+#include "runtime/launch_coordinator.h"
 #include "runtime/product_window.h"
 #include "runtime/sessions.h"
 #include "runtime/status.h"
@@ -55,6 +57,8 @@ Result<SecureRuntimeStatus> focus_secure_runtime(host::App& app, std::string_vie
 
 Result<SecureRuntimeStatus> stop_secure_runtime(host::App& app, std::string_view product_id)
 {
+    // A launch under way opens no window after this: windows open on the main thread, where this runs.
+    stop_launch(product_key(product_id));
     if (const auto session = set_session_state(product_id, "stopping"))
         audit_runtime_session("stop", *session);
 

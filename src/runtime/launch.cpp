@@ -103,7 +103,8 @@ RuntimeSession new_session(std::string session_id, const ProtectedPackageInspect
     };
 }
 
-Result<ProtectedLaunchResult> start(host::App& app, const ProductPackageRecord& record, ContentKeyHex content_key_hex)
+Result<ProtectedLaunchResult> start(
+    host::App& app, const ProductPackageRecord& record, ContentKeyHex content_key_hex, const std::stop_token& stop)
 {
     auto package = TRY(open_installed_package(record));
     const auto content_key = TRY(content_key_for(package, content_key_hex));
@@ -112,10 +113,10 @@ Result<ProtectedLaunchResult> start(host::App& app, const ProductPackageRecord& 
     const auto folder = product_runtime_cache(record.id) / session_id;
     ScopeExit leave_nothing([&] { remove_runtime_folder(folder, "launch-failed"); });
     TRY(os::make_private_folder(folder).context("Cannot create protected runtime folder"));
-    TRY(package.decrypt_into(folder, content_key, launch_stop_token()));
+    TRY(package.decrypt_into(folder, content_key, stop));
 
     const auto session = new_session(session_id, package.inspection());
-    TRY(open_product_window(app, session, folder));
+    TRY(open_product_window(app, session, folder, stop));
     leave_nothing.dismiss();
 
     return launched(session.product_id, session.product_name, session.version, session.release,
@@ -126,14 +127,19 @@ Result<ProtectedLaunchResult> start(host::App& app, const ProductPackageRecord& 
 Result<ProtectedLaunchResult> launch(host::App& app, std::string_view product_id, ContentKeyHex content_key_hex)
 {
     const auto key = product_key(product_id);
-    if (!TRY(try_begin_launch(key)))
+    const auto stop = TRY(try_begin_launch(key));
+    if (!stop)
         return join_other_launch(app, product_id);
     const ScopeExit free_slot([&] { end_launch(key); });
 
     const auto record = TRY(installed_protected_product(key));
     if (const auto window = find_product_window(app, key))
         return return_to(*window, record);
-    return start(app, record, content_key_hex);
+    auto started = start(app, record, content_key_hex, *stop);
+    // Whichever step gave up, it gave up because of the stop.
+    if (!started && stop->stop_requested())
+        return fail("The protected product launch was stopped.");
+    return started;
 }
 
 bool is_word_at(std::string_view text, size_t begin, size_t length)

@@ -79,7 +79,8 @@ std::shared_ptr<host::Window> find_product_window(host::App& app, std::string_vi
     return app.find_window(product_window_label(product_id));
 }
 
-Result<> open_product_window(host::App& app, const RuntimeSession& session, const Path& runtime_folder)
+Result<> open_product_window(
+    host::App& app, const RuntimeSession& session, const Path& runtime_folder, std::stop_token launch_stop)
 {
     // The session comes first, so that it is there to be ended however soon the window goes.
     add_runtime_session(session);
@@ -93,6 +94,7 @@ Result<> open_product_window(host::App& app, const RuntimeSession& session, cons
                                  std::string_view url) { return handle_window_control_navigation(app, label, url); },
         .on_destroyed = [&app, id = session.product_id,
                             runtime_folder] { on_runtime_window_event(app, id, runtime_folder); },
+        .stop = std::move(launch_stop),
     });
     if (!window) {
         remove_runtime_session(session.product_id);

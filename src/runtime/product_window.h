@@ -11,8 +11,10 @@ std::string product_window_label(std::string_view product_id);
 // Null when the product does not run.
 std::shared_ptr<host::Window> find_product_window(host::App& app, std::string_view product_id);
 
-// Begins the session. From then on the window owns the folder, and removes it when it goes.
-Result<> open_product_window(host::App& app, const RuntimeSession& session, const Path& runtime_folder);
+// Begins the session, unless the launch was stopped. From then on the window owns the folder, and removes it when it
+// goes.
+Result<> open_product_window(
+    host::App& app, const RuntimeSession& session, const Path& runtime_folder, std::stop_token launch_stop);
 
 // For a product without a window: drops its session, resets its registry record and tells the page. There is a reason
 // only when the Platform itself ended the session.

@@ -22,6 +22,8 @@ async function startCustomer(t) {
 const MIB = 1024 * 1024;
 
 const labels = async (app) => (await app.screen.windows()).map(({ label }) => label).sort();
+const runtimeState = async (app, id) =>
+  (await app.invoke('get_product_packages')).products.find((record) => record.id === id).runtimeState;
 
 test('a product of several modules runs in one window, however many launches ask at once', async (t) => {
   const app = await startCustomer(t);
@@ -168,3 +170,25 @@ for (const { way, rememberMe, play } of plays) {
     assert.deepEqual(everyRuntimeFolder(), []);
   });
 }
+
+test('a Stop while a launch writes the product ends that launch, and no window opens after it', async (t) => {
+  const app = await startApp(t, { cloud: { samples: false } });
+  await becomeCustomer(app);
+  await installNewProduct(app, { id: 'large', name: 'Large' }, { fillerBytes: 120 * MIB });
+
+  await app.evaluate(() => {
+    window.__HOST_BRIDGE__.core
+      .invoke('launch_protected_product_with_cloud_grant', { productId: 'large' })
+      .then(({ status }) => status, String)
+      .then((outcome) => (window.launchOutcome = outcome));
+  });
+  await until(() => runtimeFolders(app.desktop, 'large').length > 0, 'the runtime folder');
+  const stopped = await app.invoke('stop_secure_runtime', { productId: 'large' });
+
+  assert.deepEqual([stopped.status, stopped.running], ['Ready to Play', false]);
+  assert.equal(await app.waitFor(() => window.launchOutcome), 'The protected product launch was stopped.');
+  await until(() => runtimeFolders(app.desktop, 'large').length === 0, 'the runtime folder to go');
+  assert.deepEqual(await labels(app), ['main']);
+  assert.equal((await app.invoke('get_secure_runtime_status', { productId: 'large' })).running, false);
+  assert.equal(await runtimeState(app, 'large'), 'installed');
+});

@@ -3,6 +3,7 @@
 #include "cloud/session.h"
 #include "common/text.h"
 #include "registry/installed_layout.h"
+#include "runtime/control.h"
 #include "runtime/launch_coordinator.h"
 #include "runtime/sessions.h"
 #include "runtime_fixture.h"
@@ -136,15 +137,41 @@ TEST_F(Launch, WhileAnotherIsUnderWayJoinsItOrIsRefused)
 TEST_F(Launch, ForTheEndOfTheProcessNoneBeginsAndThoseUnderWayAreAwaited)
 {
     install("notes");
-    ASSERT_TRUE(must(try_begin_launch("chart")));
+    const auto chart = must(try_begin_launch("chart"));
+    ASSERT_TRUE(chart);
 
     EXPECT_TRUE(stop_launches());
-    EXPECT_TRUE(launch_stop_token().stop_requested());
+    EXPECT_TRUE(chart->stop_requested());
     EXPECT_EQ(error_of(launch("notes")), "The Platform is closing; the protected product was not started.");
     EXPECT_THAT(runs_of("notes"), IsEmpty());
 
     end_launch("chart");
     EXPECT_FALSE(stop_launches());
+}
+
+// The page's Stop comes while the launch waits for the main thread to open its window.
+TEST_F(Launch, StoppedBeforeItsWindowOpensOpensNoneAndTheStopSaysSo)
+{
+    install("notes");
+    const auto chart = must(try_begin_launch("chart"));
+    std::optional<SecureRuntimeStatus> stopped;
+    app.before_window_opens = [&] {
+        if (!stopped)
+            stopped = must(stop_secure_runtime(app, "notes"));
+    };
+
+    EXPECT_EQ(error_of(launch("notes")), "The protected product launch was stopped.");
+
+    EXPECT_EQ(stopped->status, "Ready to Play");
+    EXPECT_FALSE(stopped->running || app.window("product-notes") || find_runtime_session("notes"));
+    EXPECT_THAT(runs_of("notes"), IsEmpty());
+    EXPECT_EQ(record_of("notes").runtime_state, "installed");
+    EXPECT_THAT(app.events("qz-runtime-window-closed"), ElementsAre(HasSubstr(R"("reason":"platform-stop")")));
+    EXPECT_FALSE(chart.value().stop_requested());
+
+    // The stop was of that launch alone.
+    EXPECT_TRUE(launch("notes"));
+    EXPECT_TRUE(app.window("product-notes"));
 }
 
 TEST_F(Launch, FromManyThreadsAtOnceDecryptsOnce)

@@ -60,9 +60,13 @@ std::vector<std::shared_ptr<host::Window>> HeadlessApp::windows()
 
 Result<std::shared_ptr<host::Window>> HeadlessApp::open_product_window(host::ProductWindowSpec spec)
 {
+    if (before_window_opens)
+        before_window_opens();
     const std::scoped_lock lock(mutex_);
     if (window_refusal)
         return *window_refusal;
+    if (spec.stop.stop_requested())
+        return fail("the window is no longer wanted");
     if (find_window(spec.label))
         return fail("a window with label `{}` already exists", spec.label);
     return windows_.emplace_back(std::make_shared<HeadlessWindow>(*this, std::move(spec)));

@@ -86,7 +86,8 @@ public:
 
     // Set these before the operation under test runs.
     std::function<void(std::string_view event, const std::string& payload_json)> on_event;
-    std::optional<Error> window_refusal; // What open_product_window fails with.
+    std::optional<Error> window_refusal;       // What open_product_window fails with.
+    std::function<void()> before_window_opens; // What the main thread would do first.
 
     void emit(std::string_view event, std::string payload_json) override;
     std::vector<std::shared_ptr<host::Window>> windows() override;

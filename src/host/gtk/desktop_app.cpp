@@ -67,6 +67,8 @@ Result<std::shared_ptr<Window>> DesktopApp::open_product_window(ProductWindowSpe
     return call_on_main_thread([&]() -> Result<std::shared_ptr<Window>> {
         if (exit_status_)
             return fail("the application is closing");
+        if (spec.stop.stop_requested())
+            return fail("the window is no longer wanted");
         if (find_window(spec.label))
             return fail("a window with label `{}` already exists", spec.label);
         const auto window = open_window(spec, std::make_unique<ProductPage>(context_.get(), *this, spec));
