@@ -17,4 +17,9 @@ inline std::string product_key(std::string_view id)
     return normalize_product_key(canonical_product_id(id));
 }
 
+inline std::string product_window_label(std::string_view id)
+{
+    return "product-" + product_key(id);
+}
+
 } // namespace velmora

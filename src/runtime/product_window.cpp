@@ -69,11 +69,6 @@ void on_runtime_window_event(host::App& app, const std::string& product_id, cons
 
 } // namespace
 
-std::string product_window_label(std::string_view product_id)
-{
-    return "product-" + product_key(product_id);
-}
-
 std::shared_ptr<host::Window> find_product_window(host::App& app, std::string_view product_id)
 {
     return app.find_window(product_window_label(product_id));

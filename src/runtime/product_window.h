@@ -6,8 +6,6 @@
 // A running product's window, from its opening to what becomes of the application when it is gone.
 namespace velmora {
 
-std::string product_window_label(std::string_view product_id);
-
 // Null when the product does not run.
 std::shared_ptr<host::Window> find_product_window(host::App& app, std::string_view product_id);
 

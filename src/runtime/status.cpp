@@ -45,13 +45,11 @@ ProductPackageRecord record_or_blank(std::string_view product_id)
     return record ? *record : ProductPackageRecord();
 }
 
-} // namespace
-
-RuntimeLifecycleStatus get_secure_runtime_lifecycle_status(host::App& app, std::string_view product_id)
+RuntimeLifecycleStatus lifecycle_of(
+    host::App& app, std::string_view product_id, const std::optional<RuntimeSession>& found)
 {
     const bool running = find_product_window(app, product_id) != nullptr;
     const std::string state = running ? "running" : "stopped";
-    const auto found = find_runtime_session(product_id);
     const auto session = found.value_or(RuntimeSession{.state = state});
     // The clock may have been set back since.
     const auto age = [&, now = unix_time_secs()](uint64_t time) { return found && time < now ? now - time : 0; };
@@ -70,20 +68,29 @@ RuntimeLifecycleStatus get_secure_runtime_lifecycle_status(host::App& app, std::
     };
 }
 
+} // namespace
+
+RuntimeLifecycleStatus get_secure_runtime_lifecycle_status(host::App& app, std::string_view product_id)
+{
+    return lifecycle_of(app, product_id, find_runtime_session(product_id));
+}
+
 SecureRuntimeStatus get_secure_runtime_status(host::App& app, std::string_view product_id)
 {
     const auto record = record_or_blank(product_id);
     const bool installed = is_installed_protected_product(record);
     const bool verified = installed ? package_holds(record) : record.verified;
-    const auto life = get_secure_runtime_lifecycle_status(app, product_id);
+    const auto session = find_runtime_session(product_id);
+    const auto life = lifecycle_of(app, product_id, session);
     const auto standing = standing_of(life.running, installed, verified);
 
     return {
         .product_id = life.product_id,
         .installed = installed,
         .verified = verified,
-        .version = record.version,
-        .release = record.build_number.value_or(""),
+        // A release installed since does not run until the next launch.
+        .version = session ? session->version : record.version,
+        .release = session ? session->release : record.build_number.value_or(""),
         .runtime_label = installed ? "Protected Runtime" : "Not Installed",
         .integrity_label = integrity_label(installed, verified),
         .shortcut_available = product_shortcut_available(product_id),

@@ -192,3 +192,25 @@ test('a Stop while a launch writes the product ends that launch, and no window o
   assert.equal((await app.invoke('get_secure_runtime_status', { productId: 'large' })).running, false);
   assert.equal(await runtimeState(app, 'large'), 'installed');
 });
+
+test('a running product stays running, under the release it runs, through a reinstall and a newer release', async (t) => {
+  const app = await startCustomer(t);
+  const first = await installNewProduct(app, { id: 'tool', name: 'Tool' });
+  await launch(app, 'tool');
+  await app.productPage('tool');
+  const standing = async () => {
+    const { status, version, release } = await app.invoke('get_secure_runtime_status', { productId: 'tool' });
+    return [status, version, release];
+  };
+
+  await installPackage(app, first.packageId);
+  assert.equal(await runtimeState(app, 'tool'), 'running');
+  const newer = await app.cloud.publishRelease('tool', { version: '2.0.0' });
+  await installPackage(app, newer.packageId, newer.revision);
+  assert.equal(await runtimeState(app, 'tool'), 'running');
+  assert.deepEqual(await standing(), ['Running', '1.0.0', 'r1']);
+
+  await app.invoke('stop_secure_runtime', { productId: 'tool' });
+  await eventually(async () => assert.equal(await runtimeState(app, 'tool'), 'installed'));
+  assert.deepEqual(await standing(), ['Ready to Play', '2.0.0', 'r2']);
+});

@@ -65,6 +65,21 @@ TEST_F(Installing, AnotherReleaseReplacesTheEarlierWithItsModule)
     EXPECT_EQ(must(verify()).version, "0.9.0");
 }
 
+TEST_F(Installing, ARunningProductStaysRunningThroughAReinstallAndANewerRelease)
+{
+    must(install(current_package()));
+    const auto window = must(app.open_product_window({.label = "product-sample-product"}));
+
+    for (const auto& [release, revision] : {std::pair{"r1", 1U}, {"r2", 2U}}) {
+        must(install(current_package({.release = release}), revision));
+        EXPECT_EQ(record().runtime_state, "running") << release;
+    }
+
+    must(window->close());
+    must(install(current_package({.release = "r3"}), 3));
+    EXPECT_EQ(record().runtime_state, "installed");
+}
+
 TEST_F(Installing, ARefusedPackageLeavesWhatWasInstalled)
 {
     must(install(current_package()));

@@ -37,6 +37,26 @@ TEST_F(RuntimeCommands, TheStatusFollowsTheProductThroughItsLife)
     EXPECT_EQ(get_running_secure_runtimes(app).at(0).session_id, runs_of("notes").at(0).filename());
 }
 
+TEST_F(RuntimeCommands, TheStatusNamesTheReleaseThatRunsUntilItEnds)
+{
+    const auto named = [&] {
+        const auto status = get_secure_runtime_status(app, "notes");
+        return status.version + " " + status.release;
+    };
+    install("notes", current_package({.product_id = "notes", .version = "1.0.0", .release = "r1"}));
+    must(launch("notes"));
+    must(change_product_record("notes", [](ProductPackageRecord& record) {
+        record.version = "2.0.0";
+        record.build_number = "r2";
+    }));
+
+    EXPECT_EQ(named(), "1.0.0 r1");
+    EXPECT_EQ(get_running_secure_runtimes(app).at(0).version, "1.0.0");
+
+    must(stop_secure_runtime(app, "notes"));
+    EXPECT_EQ(named(), "2.0.0 r2");
+}
+
 TEST_F(RuntimeCommands, HeartbeatsAreCountedAndNoNumberWrapsAround)
 {
     install("notes");

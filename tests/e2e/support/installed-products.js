@@ -12,11 +12,11 @@ export async function becomeCustomer(app, { rememberMe = true } = {}) {
 }
 
 /** Installs the package of that id as if it had just been downloaded. */
-export async function installPackage(app, packageId) {
+export async function installPackage(app, packageId, revision = 1) {
   const packagePath = join(app.desktop.root, `${packageId}.zip`);
   const { publicKeyHex } = await app.invoke('get_device_delivery_identity_status');
   await app.cloud.writePackage(packageId, publicKeyHex, packagePath);
-  return app.invoke('install_protected_product_package', { packagePath, packageId, revision: 1 });
+  return app.invoke('install_protected_product_package', { packagePath, packageId, revision });
 }
 
 /** Publishes a product with that release, installs it, and gives the release as the cloud describes it. */
