@@ -7,11 +7,19 @@
   const host = window.webkit.messageHandlers.host;
   const listeners = new Set();
 
+  // The host answers every call with an error message: "+" and the reply's JSON, or "-" and the rejection's text as
+  // JSON. Only a message without a sign comes from WebKit itself.
+  function answerOf(error) {
+    const sign = error?.message?.[0];
+    if (sign !== '+' && sign !== '-') throw error;
+    const value = JSON.parse(error.message.slice(1));
+    if (sign === '-') throw value;
+    return value;
+  }
+
   async function invoke(command, args = {}) {
     const isBytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const reply = await host.postMessage(`${INVOKE_KEY}\n${isBytes ? '' : JSON.stringify(args)}\n${command}`);
-    if (reply[0] !== '+') throw reply.slice(1);
-    return JSON.parse(reply.slice(1));
+    return host.postMessage(`${INVOKE_KEY}\n${isBytes ? '' : JSON.stringify(args)}\n${command}`).catch(answerOf);
   }
 
   // Resolves to a function that ends the subscription.

@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import test from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { eventually, startApp } from './support/harness.js';
 
 test('the bridge', async (t) => {
@@ -97,4 +98,28 @@ test('the bridge', async (t) => {
     assert.deepEqual(await app.evaluate(() => window.picking), [path]);
     assert.equal((await app.invoke('plugin:fs|stat', { path })).size, 5);
   });
+});
+
+// WebKit lets go of its script context ten seconds after the page's last message, and may make a new one the next
+// time it needs one. An answer that comes later, and what follows it, must leave the program running.
+test('answers that come after a quiet spell', async (t) => {
+  // Without its quarantine, ASan gives back the memory of an ended script engine at once, so that a stale read of a
+  // long text faults, and does so in the first attempt or two.
+  const app = await startApp(t, { cloud: true, env: { ASAN_OPTIONS: 'quarantine_size_mb=0' } });
+  const route = 'api.velmoraProducts';
+  const catalogue = { success: true, data: { products: [] }, notes: `é\0"😀${'x'.repeat(1 << 20)}` };
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    app.cloud.fault(route, { stall: true, times: 1, json: catalogue });
+    await app.evaluate((url) => {
+      window.late = window.__HOST_BRIDGE__.core.invoke('load_public_product_catalog', { url });
+    }, app.cloud.urls[route]);
+    await app.cloud.waitForStall(route);
+    await sleep(12_000);
+    app.cloud.releaseStalls();
+    assert.equal(await app.evaluate(() => window.late.then(({ notes }) => notes)), catalogue.notes);
+
+    assert.equal(await app.invoke('get_window_mode'), 'normal');
+    await sleep(15_000);
+    assert.equal(app.process.status, undefined, `Attempt ${attempt} ended the program:\n${app.process.stderr}`);
+  }
 });

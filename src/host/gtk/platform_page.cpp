@@ -10,24 +10,25 @@ namespace velmora::host {
 namespace {
 
 // The promise of one call. Made, settled and released on the main thread.
+//
+// It holds no script value: WebKit lets go of its script context after ten quiet seconds, and a value made in that
+// one would tear its engine down under the next. So every answer is an error message, whose sign tells bridge.js a
+// reply from a rejection, and whose JSON keeps any byte of the text.
 class Promise {
 public:
-    Promise(JSCValue* message, WebKitScriptMessageReply* reply)
-        : context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))
-        , reply_(webkit_script_message_reply_ref(reply))
+    explicit Promise(WebKitScriptMessageReply* reply)
+        : reply_(webkit_script_message_reply_ref(reply))
     {
     }
 
-    // WebKit's own rejection would wrap the text in an Error, so a sign tells bridge.js which of the two it is.
     void settle(const Result<std::string>& outcome) const
     {
-        const auto text = copy_to_bytes(to_utf8_lossy(outcome ? '+' + *outcome : '-' + outcome.error().text));
-        const Object<JSCValue> value(jsc_value_new_string_from_bytes(context_.get(), text.get()));
-        webkit_script_message_reply_return_value(reply_.get(), value.get());
+        const auto text =
+            outcome ? '+' + to_utf8_lossy(*outcome) : '-' + json::compact(to_utf8_lossy(outcome.error().text));
+        webkit_script_message_reply_return_error_message(reply_.get(), text.c_str());
     }
 
 private:
-    Object<JSCContext> context_;
     Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
 };
 
@@ -92,7 +93,7 @@ gboolean PlatformPage::on_message(JSCValue* message, WebKitScriptMessageReply* r
     if (jsc_value_is_string(message)) {
         const OwnedText text(jsc_value_to_string(message));
         bridge_.receive(text_or_empty(text.get()), app_.find_window(MAIN_WINDOW),
-            text_or_empty(webkit_web_view_get_uri(view())), reply_to(Promise(message, reply)));
+            text_or_empty(webkit_web_view_get_uri(view())), reply_to(Promise(reply)));
     }
     return TRUE;
 }
