@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { openRoute, passWelcome } from './support/customer.js';
 import { startApp, until } from './support/harness.js';
 
@@ -120,5 +121,22 @@ test('attachments come from the file dialog, and last until the page is left', a
 
   await openRoute(app, 'help');
   await openRoute(app, 'support');
+  await app.waitForText('#support-attachment-summary', 'No attachments selected.');
+});
+
+test('a file chosen after a long look, and refused, leaves the program running', async (t) => {
+  const app = await openSupport(t);
+  const path = join(app.desktop.home, 'logs.zip');
+  writeFileSync(path, 'PK');
+  await app.click(SELECT);
+  await app.screen.window(DIALOG);
+  await sleep(12_000);
+  await app.screen.pickFile(DIALOG, path);
+  await app.waitForText('#support-attachments-error', 'logs.zip is not an allowed TXT, PDF, Word or picture file.');
+
+  await app.click('[data-action="validate-support-request"]');
+  await app.waitForText('#support-form-status.error', 'Please correct all highlighted');
+  await sleep(15_000);
+  assert.equal(app.process.status, undefined, app.process.stderr);
   await app.waitForText('#support-attachment-summary', 'No attachments selected.');
 });
