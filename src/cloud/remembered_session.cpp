@@ -94,21 +94,23 @@ Result<> save_cloud_session(const CloudAuthState& session)
     const auto sealed = os::protect_data(os::ProtectionScope::User, bytes_of(json::compact(session)));
     if (!sealed)
         return fail("Windows could not protect the Cloud session (error {}).", sealed.error().text);
-    TRY(replace_file(folder / SEALED_FILE, text_of(*sealed),
+    // Before the replacement: once the new session is on the disk, nothing may fail.
+    TRY(remove_if_present(folder / LEGACY_FILE).context("Cannot remove legacy Cloud session"));
+    return replace_file(folder / SEALED_FILE, text_of(*sealed),
         {
             .access = os::Access::OwnerOnly,
             .write_context = "Cannot save protected Cloud session",
             .commit_context = "Cannot commit protected Cloud session",
-        }));
-    return remove_if_present(folder / LEGACY_FILE).context("Cannot remove legacy Cloud session");
+        });
 }
 
 Result<> remove_saved_cloud_session()
 {
     const auto folder = TRY(app_config_dir());
-    // A save that a crash cut short leaves a sealed session beside the file.
+    // A save that a crash cut short leaves a sealed session beside the file. The file itself goes last, so that a
+    // removal that fails leaves the session that was kept.
     auto files = leftover_siblings(folder / SEALED_FILE);
-    files.insert(files.begin(), {folder / SEALED_FILE, folder / LEGACY_FILE});
+    files.insert(files.end(), {folder / LEGACY_FILE, folder / SEALED_FILE});
     for (const auto& file : files)
         TRY(remove_if_present(file).context("Cannot clear Cloud session"));
     return {};

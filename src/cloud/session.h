@@ -14,7 +14,7 @@ std::optional<CloudAuthState> get_cloud_auth_state();
 // Changes the session in memory only.
 void set_cloud_auth_state(std::optional<CloudAuthState> session);
 
-// Signs in on this computer. After a failure on the disk nothing has changed.
+// Signs in on this computer. After a failure on the disk the session before stays, in memory and on the disk.
 Result<> begin_cloud_session(const CloudAuthState& session);
 // Signs out on this computer. After a failure on the disk, the session is gone from memory all the same.
 Result<bool> clear_cloud_auth_state();

@@ -5,7 +5,9 @@
 #include "os/device_id.h"
 #include "packages/delivery_identity.h"
 
+#include <functional>
 #include <future>
+#include <map>
 
 namespace velmora {
 namespace {
@@ -253,28 +255,55 @@ TEST_F(Session, ASignInThatCannotBeKeptLeavesTheSessionBeforeIt)
     // Room for the device's public identity, which a sign-in writes too, but not for a session.
     const auto room = must(size_of_file(programdata_root() / "KeyVault/device-delivery-public-identity.json")) + 8;
     ASSERT_GT(must(size_of_file(sealed_file)), room);
-    const auto sign_in_on_full_disk = [&] {
+    const auto on_full_disk = [&](bool remember) {
         const FileSizeLimit full_disk(room);
-        return sign_in("ada");
+        return sign_in("ada", remember);
+    };
+    // Where older releases kept the session in plain text.
+    const auto past_a_folder_at_the_legacy_file = [&](bool remember) {
+        const auto legacy_file = config_file("cloud-session.json");
+        must(make_folders(legacy_file));
+        auto outcome = sign_in("ada", remember);
+        must(remove_tree(legacy_file));
+        return outcome;
+    };
+    const auto saved_files = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& file : must(list_folder(sealed_file.parent_path()))) {
+            if (is_file(file))
+                files[path_text(file.filename())] = must(read_file(file));
+        }
+        return files;
     };
 
-    for (const bool signed_in_before : {true, false}) {
-        if (!signed_in_before)
-            must(sign_out());
-        const auto before = get_cloud_auth_state();
-        EXPECT_EQ(
-            error_of(sign_in_on_full_disk()), "Cannot save protected Cloud session: File too large (os error 27)");
-        EXPECT_EQ(get_cloud_auth_state(), before);
-        // The page was told of no new session, so no request may carry one.
-        cloud.call("clearRequests");
-        must(validate());
-        const auto sent = cloud.requests();
-        ASSERT_EQ(sent.size(), signed_in_before ? 1 : 0);
-        if (before) {
-            EXPECT_EQ(sent[0]["headers"]["authorization"], "Bearer " + before->access_token);
+    const std::tuple<std::function<Result<CloudApiResponse>(bool)>, bool, std::string> cases[] = {
+        {on_full_disk, true, "Cannot save protected Cloud session: File too large (os error 27)"},
+        {past_a_folder_at_the_legacy_file, true, "Cannot remove legacy Cloud session: Is a directory (os error 21)"},
+        {past_a_folder_at_the_legacy_file, false, "Cannot clear Cloud session: Is a directory (os error 21)"},
+    };
+    for (const auto& [sign_in_that_fails, remember, error] : cases) {
+        for (const bool signed_in_before : {true, false}) {
+            SCOPED_TRACE(error + (signed_in_before ? ", signed in before" : ""));
+            if (signed_in_before)
+                must(sign_in("ben"));
+            else
+                must(sign_out());
+            const auto before = get_cloud_auth_state();
+            const auto saved_before = saved_files();
+            EXPECT_EQ(error_of(sign_in_that_fails(remember)), error);
+            EXPECT_EQ(saved_files(), saved_before);
+            EXPECT_EQ(get_cloud_auth_state(), before);
+            // The page was told of no new session, so no request may carry one.
+            cloud.call("clearRequests");
+            must(validate());
+            const auto sent = cloud.requests();
+            ASSERT_EQ(sent.size(), signed_in_before ? 1 : 0);
+            if (before) {
+                EXPECT_EQ(sent[0]["headers"]["authorization"], "Bearer " + before->access_token);
+            }
+            restart();
+            EXPECT_EQ(signed_in_user(), signed_in_before ? "ben" : "");
         }
-        restart();
-        EXPECT_EQ(signed_in_user(), signed_in_before ? "ben" : "");
     }
 
     must(sign_in("ben", false));
