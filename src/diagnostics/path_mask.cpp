@@ -1,5 +1,6 @@
 #include "diagnostics/path_mask.h"
 
+#include "common/bytes.h"
 #include "common/text.h"
 #include "json/json.h"
 
@@ -12,6 +13,18 @@ namespace {
 bool is_name_byte(char c)
 {
     return is_ascii_alphanumeric(c) || c == '_' || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// In a JSON text a control character becomes letters and digits, however many backslashes stand before them: the
+// folder in "failed:\n/home/ann" or "\\u001b/home/ann" begins a name all the same.
+bool ends_escape(std::string_view text)
+{
+    constexpr std::string_view LETTERS = "bfnrt";
+    if (text.size() >= 2 && text[text.size() - 2] == '\\' && LETTERS.contains(text.back()))
+        return true;
+    const auto code = text.substr(text.size() - std::min<size_t>(text.size(), 6));
+    return code.starts_with("\\u")
+        && std::ranges::all_of(code.substr(2), [](char c) { return hex_digit_value(c) >= 0; });
 }
 
 // Full stops that end a sentence end the path before them too: "/home/ann." names /home/ann, "/home/ann.old" does not.
@@ -59,7 +72,7 @@ std::string LocalPathMask::text(std::string_view original) const
 {
     const auto forms = forms_within(original.size());
     const auto form_at = [&](size_t at) {
-        if (at > 0 && is_name_byte(original[at - 1]))
+        if (at > 0 && is_name_byte(original[at - 1]) && !ends_escape(original.substr(0, at)))
             return forms.end();
         return std::ranges::find_if(forms, [&](const Folder& form) {
             return original.substr(at).starts_with(form.path) && ends_path(original, at + form.path.size());

@@ -62,8 +62,10 @@ TEST(PathMask, TakesAFolderHoweverOftenItWasEscaped)
     };
     for (const std::string home : {R"(/home/Ann "A" Lee)", R"(/home/ann\x)", "/home/ann\tb"}) {
         const LocalPathMask mask(home + "/.local/share/Velmora", home);
-        const auto text = fmt::format("{0}/a {0}/.local/share/Velmora/Logs {0}x", home);
-        const auto masked = fmt::format("~/a [LOCAL PLATFORM DATA]/Logs {}x", home);
+        // Escaped, a control character before a folder ends in a letter or a digit.
+        const auto text =
+            fmt::format("{0}/a {0}/.local/share/Velmora/Logs {0}x failed:\n{0}/Desktop/a.lnk\t{0}\x1b{0}/b", home);
+        const auto masked = fmt::format("~/a [LOCAL PLATFORM DATA]/Logs {}x failed:\n~/Desktop/a.lnk\t~\x1b~/b", home);
         for (int depth = 0; depth <= 6; ++depth)
             EXPECT_EQ(mask.text(nested(text, depth)), nested(masked, depth)) << home << " " << depth;
     }
