@@ -44,27 +44,32 @@ LocalPathMask::LocalPathMask(const Path& workspace, const Path& home)
         while (path.ends_with('/'))
             path.pop_back();
         if (path.starts_with('/'))
-            folders_.push_back({std::move(path), placeholder});
+            folders_.push_back({.forms = {std::move(path)}, .placeholder = placeholder});
     }
 }
 
 // A document kept as text in another one holds each folder escaped once for every level that it lies deep, so the
-// folder is looked for in each escaped form that fits into the text.
-std::vector<LocalPathMask::Folder> LocalPathMask::forms_within(size_t size) const
+// folder is looked for in each escaped form that fits into the text. The forms are kept: an export masks many texts,
+// and a folder with a quote or a backslash in it has forms about as long as the longest of them.
+std::vector<LocalPathMask::Form> LocalPathMask::forms_within(size_t size) const
 {
-    std::vector<Folder> forms;
-    for (const auto& [path, placeholder] : folders_) {
-        for (auto form = path; form.size() <= size;) {
-            const auto quoted = json::compact(json::Value(form));
+    std::vector<Form> forms;
+    const std::scoped_lock lock(forms_mutex_);
+    for (auto& [escaped_forms, placeholder, complete] : folders_) {
+        while (!complete && escaped_forms.back().size() <= size) {
+            const auto quoted = json::compact(json::Value(escaped_forms.back()));
             auto escaped = quoted.substr(1, quoted.size() - 2);
-            const bool changes = escaped.size() != form.size();
-            forms.push_back({std::move(form), placeholder});
-            if (!changes)
+            complete = escaped.size() == escaped_forms.back().size();
+            if (!complete)
+                escaped_forms.push_back(std::move(escaped));
+        }
+        for (const auto& form : escaped_forms) {
+            if (form.size() > size)
                 break;
-            form = std::move(escaped);
+            forms.push_back({form, placeholder});
         }
     }
-    std::ranges::sort(forms, std::ranges::greater(), [](const Folder& folder) { return folder.path.size(); });
+    std::ranges::sort(forms, std::ranges::greater(), [](const Form& form) { return form.path.size(); });
     return forms;
 }
 
@@ -74,7 +79,7 @@ std::string LocalPathMask::text(std::string_view original) const
     const auto form_at = [&](size_t at) {
         if (at > 0 && is_name_byte(original[at - 1]) && !ends_escape(original.substr(0, at)))
             return forms.end();
-        return std::ranges::find_if(forms, [&](const Folder& form) {
+        return std::ranges::find_if(forms, [&](const Form& form) {
             return original.substr(at).starts_with(form.path) && ends_path(original, at + form.path.size());
         });
     };

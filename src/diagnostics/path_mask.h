@@ -3,6 +3,9 @@
 #include "common/file.h"
 #include "json/value.h"
 
+#include <deque>
+#include <mutex>
+
 namespace velmora {
 
 inline constexpr std::string_view WORKSPACE_PLACEHOLDER = "[LOCAL PLATFORM DATA]";
@@ -17,19 +20,28 @@ public:
     LocalPathMask() = default;
     LocalPathMask(const Path& workspace, const Path& home);
 
+    // Any thread may call these.
     std::string text(std::string_view original) const;
     // Keys too: a parsed log may name things by their paths.
     json::Value document(const json::Value& original) const;
 
 private:
-    struct Folder {
-        std::string path;
+    struct Form {
+        std::string_view path;
         std::string_view placeholder;
     };
 
-    std::vector<Folder> forms_within(size_t size) const;
+    // A folder, then as a JSON text escapes it once more at each step, as far as the texts so far asked for.
+    struct Folder {
+        std::deque<std::string> forms; // One added leaves the others where they are.
+        std::string_view placeholder;
+        bool complete = false; // Escaping changes the last form no more.
+    };
 
-    std::vector<Folder> folders_;
+    std::vector<Form> forms_within(size_t size) const;
+
+    mutable std::mutex forms_mutex_;
+    mutable std::vector<Folder> folders_;
 };
 
 } // namespace velmora

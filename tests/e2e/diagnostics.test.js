@@ -106,7 +106,11 @@ for (const homeName of ['Ann "A" Lee', 'ann\\x']) {
     await run(app, DIAGNOSIS);
     const exported = unzip('-p', await exportedZip(app));
     const forms = [app.desktop.home];
-    while (forms.at(-1).length <= exported.length) forms.push(JSON.stringify(forms.at(-1)).slice(1, -1));
+    while (forms.at(-1).length <= exported.length) {
+      const escaped = JSON.stringify(forms.at(-1)).slice(1, -1);
+      if (escaped === forms.at(-1)) break;
+      forms.push(escaped);
+    }
     for (const form of forms) assert.ok(!exported.includes(form), form);
   });
 }
