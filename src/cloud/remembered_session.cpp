@@ -58,6 +58,24 @@ Status status_of(const CloudAuthState& session)
     };
 }
 
+Result<std::string> sealed_text(const CloudAuthState& session)
+{
+    const auto sealed = os::protect_data(os::ProtectionScope::User, bytes_of(json::compact(session)));
+    if (!sealed)
+        return fail("Windows could not protect the Cloud session (error {}).", sealed.error().text);
+    return text_of(*sealed);
+}
+
+Result<> write_sealed_session(const Path& folder, std::string_view sealed)
+{
+    return replace_file(folder / SEALED_FILE, sealed,
+        {
+            .access = os::Access::OwnerOnly,
+            .write_context = "Cannot save protected Cloud session",
+            .commit_context = "Cannot commit protected Cloud session",
+        });
+}
+
 Result<CloudAuthState> migrate_legacy_session(const Path& path)
 {
     const auto text = TRY(read_file(path));
@@ -66,7 +84,9 @@ Result<CloudAuthState> migrate_legacy_session(const Path& path)
         best_effort(remove_if_present(path));
         return fail("the session was not to be remembered");
     }
-    TRY(save_cloud_session(session));
+    // The older file goes only once the session is sealed, so that a conversion that fails is tried again.
+    TRY(write_sealed_session(path.parent_path(), TRY(sealed_text(session))));
+    TRY(remove_if_present(path).context("Cannot remove legacy Cloud session"));
     return session;
 }
 
@@ -91,17 +111,10 @@ std::optional<CloudAuthState> load_saved_cloud_session()
 Result<> save_cloud_session(const CloudAuthState& session)
 {
     const auto folder = TRY(app_config_dir());
-    const auto sealed = os::protect_data(os::ProtectionScope::User, bytes_of(json::compact(session)));
-    if (!sealed)
-        return fail("Windows could not protect the Cloud session (error {}).", sealed.error().text);
+    const auto sealed = TRY(sealed_text(session));
     // Before the replacement: once the new session is on the disk, nothing may fail.
     TRY(remove_if_present(folder / LEGACY_FILE).context("Cannot remove legacy Cloud session"));
-    return replace_file(folder / SEALED_FILE, text_of(*sealed),
-        {
-            .access = os::Access::OwnerOnly,
-            .write_context = "Cannot save protected Cloud session",
-            .commit_context = "Cannot commit protected Cloud session",
-        });
+    return write_sealed_session(folder, sealed);
 }
 
 Result<> remove_saved_cloud_session()

@@ -366,7 +366,14 @@ TEST_F(RememberedSession, ThePlainFileOfOlderReleasesIsSealedOrDeleted)
     EXPECT_EQ(get_cloud_auth_state(), std::nullopt);
     EXPECT_THAT(must(list_folder(legacy_file.parent_path())), IsEmpty());
 
+    // A conversion that cannot be saved is tried again at the next start.
     put_file(legacy_file, json::compact(remembered));
+    {
+        const FileSizeLimit full_disk(16);
+        EXPECT_EQ(load_saved_cloud_session(), std::nullopt);
+    }
+    EXPECT_THAT(must(list_folder(legacy_file.parent_path())), ElementsAre(legacy_file));
+
     EXPECT_EQ(get_cloud_auth_state(), remembered);
     EXPECT_THAT(must(list_folder(legacy_file.parent_path())), ElementsAre(sealed_file));
     EXPECT_EQ(load_saved_cloud_session(), remembered);
