@@ -63,7 +63,7 @@ Result<std::string> sealed_text(const CloudAuthState& session)
     const auto sealed = os::protect_data(os::ProtectionScope::User, bytes_of(json::compact(session)));
     if (!sealed)
         return fail("Windows could not protect the Cloud session (error {}).", sealed.error().text);
-    return text_of(*sealed);
+    return std::string(text_of(*sealed));
 }
 
 Result<> write_sealed_session(const Path& folder, std::string_view sealed)
