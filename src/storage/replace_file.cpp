@@ -27,9 +27,13 @@ std::string sibling_stem(const Path& path)
     const size_t longest = os::longest_file_name(path.parent_path());
     if (stem.size() + SIBLING_ADDS <= longest)
         return stem;
-    size_t end = longest > SIBLING_ADDS ? longest - SIBLING_ADDS : 0;
-    while (end > 0 && is_utf8_continuation(stem[end]))
+    const size_t cut = longest > SIBLING_ADDS ? longest - SIBLING_ADDS : 0;
+    // A character has at most three bytes after its first; a name that is no UTF-8 is cut where it fits.
+    size_t end = cut;
+    while (end > 0 && cut - end < 3 && is_utf8_continuation(stem[end]))
         --end;
+    if (is_utf8_continuation(stem[end]))
+        end = cut;
     stem.resize(end);
     return stem;
 }
