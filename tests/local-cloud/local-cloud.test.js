@@ -158,6 +158,12 @@ test('faults spoil a download as they say', async (t) => {
   await cloud.waitForStall('package');
   cloud.releaseStalls();
   assert.equal(digest((await stalled).bytes), grant.sha256);
+
+  // Ten pieces, the last sent once nine tenths of a second have passed.
+  cloud.fault('package', { rate: grant.size, times: 1 });
+  const started = Date.now();
+  assert.equal(digest((await download(cloud, grant)).bytes), grant.sha256);
+  assert.ok(Date.now() - started >= 850);
 });
 
 test('bad certificates and an outage let no request through', async (t) => {

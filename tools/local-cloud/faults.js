@@ -1,6 +1,7 @@
 // Sends a reply, spoilt in the way a test asked for. The README lists the members of a fault.
 
 import { once } from 'node:events';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { bytesOf, repeated, sizeOf, splitAt } from './bytes.js';
 import { jsonReply, refusalReply } from './routes.js';
 
@@ -28,11 +29,24 @@ function spoilt(chunks, { corrupt, truncate }) {
   return truncate === undefined ? chunks : splitAt(chunks, truncate)[0];
 }
 
+/** The chunks in pieces of at most `size` bytes. */
+function* pieces(chunks, size) {
+  for (const chunk of chunks) for (let at = 0; at < chunk.length; at += size) yield chunk.subarray(at, at + size);
+}
+
 /** `stall()` gives a promise for the moment at which a stalled reply may go on. */
 export async function deliver(response, reply, fault, stall) {
   const hungUp = new Promise((resolve) => response.on('close', resolve));
+  // A steady rate: ten pieces a second, each sent when the bytes before it are due.
+  const started = Date.now();
+  let sent = 0;
+  async function pace(chunk) {
+    await sleep(started + (sent * 1000) / fault.rate - Date.now());
+    sent += chunk.length;
+  }
   async function write(chunks) {
-    for (const chunk of chunks) {
+    for (const chunk of fault.rate ? pieces(chunks, Math.max(1, Math.floor(fault.rate / 10))) : chunks) {
+      if (fault.rate) await pace(chunk);
       if (response.destroyed) return;
       if (!response.write(chunk)) await Promise.race([once(response, 'drain'), hungUp]);
     }
