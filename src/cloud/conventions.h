@@ -8,14 +8,18 @@
 // What all requests to the cloud have in common. The order is always: guard the URL, create the client, send.
 namespace velmora {
 
+// A line that brings less than Patience::STALL_RATE for a minute has as good as failed.
+inline constexpr std::chrono::milliseconds DOWNLOAD_STALL = std::chrono::minutes(1);
+
 // The cloud tells its callers apart by these versions, so the old ones do not follow PLATFORM_VERSION.
-inline constexpr ClientProfile API_CLIENT{std::chrono::seconds(20), PLATFORM_VERSION, "Cloud API"};
-inline constexpr ClientProfile HEALTH_CLIENT{std::chrono::seconds(12), "2.7.6", "Cloud API"};
-inline constexpr ClientProfile MANIFEST_CLIENT{std::chrono::seconds(20), "2.7.6", "manifest"};
-inline constexpr ClientProfile CATALOGUE_CLIENT{std::chrono::seconds(20), "2.7.6", "product catalog"};
-inline constexpr ClientProfile DOWNLOAD_SESSION_CLIENT{std::chrono::seconds(20), PLATFORM_VERSION, "secure download"};
-inline constexpr ClientProfile PACKAGE_CLIENT{std::chrono::seconds(300), "2.7.6", "secure transfer"};
-inline constexpr ClientProfile INSTALLER_CLIENT{std::chrono::seconds(900), "2.7.6-M4.3", "Platform update"};
+inline constexpr ClientProfile API_CLIENT{{std::chrono::seconds(20)}, PLATFORM_VERSION, "Cloud API"};
+inline constexpr ClientProfile HEALTH_CLIENT{{std::chrono::seconds(12)}, "2.7.6", "Cloud API"};
+inline constexpr ClientProfile MANIFEST_CLIENT{{std::chrono::seconds(20)}, "2.7.6", "manifest"};
+inline constexpr ClientProfile CATALOGUE_CLIENT{{std::chrono::seconds(20)}, "2.7.6", "product catalog"};
+inline constexpr ClientProfile DOWNLOAD_SESSION_CLIENT{{std::chrono::seconds(20)}, PLATFORM_VERSION, "secure download"};
+inline constexpr ClientProfile PACKAGE_CLIENT{{std::chrono::seconds(300), DOWNLOAD_STALL}, "2.7.6", "secure transfer"};
+inline constexpr ClientProfile INSTALLER_CLIENT{
+    {std::chrono::seconds(900), DOWNLOAD_STALL}, "2.7.6-M4.3", "Platform update"};
 
 // Groups of headers, joined in the order in which they are sent: accept_json() + client_headers().
 HttpHeaders operator+(HttpHeaders first, const HttpHeaders& second);

@@ -108,8 +108,8 @@ Result<HeaderList> header_list(const HttpRequest& request)
 // Drives libcurl from the calling thread, only as far as the caller has asked for.
 class HttpClient::Connection {
 public:
-    Connection(std::chrono::milliseconds timeout, std::stop_token stop)
-        : timeout_(timeout)
+    Connection(Patience patience, std::stop_token stop)
+        : patience_(patience)
         , stop_(std::move(stop))
     {
     }
@@ -141,7 +141,7 @@ public:
         return choose_authorities();
     }
 
-    void start_clock() { deadline_ = Clock::now() + timeout_; }
+    void start_clock() { deadline_ = Clock::now() + patience_.timeout; }
 
     // Abandons the answer to an earlier request.
     Result<> request(const HttpRequest& request, HeaderList headers)
@@ -149,6 +149,7 @@ public:
         detach();
         headers_ = std::move(headers);
         has_head_ = false;
+        received_ = counted_ = 0;
         outcome_.reset();
         gathered_.clear();
         reason_[0] = '\0';
@@ -231,11 +232,26 @@ private:
         while (!stop_.stop_requested()) {
             if (outcome_ || is_enough())
                 return {};
-            if (Clock::now() >= deadline_)
+            // A stall reads as a time-out, which is what it is to the customer.
+            if (is_overdue())
                 return fail("operation timed out");
             TRY(advance());
         }
         return fail("operation stopped");
+    }
+
+    // Until the head is in the clock decides; a body with a stall bound then ends only once too little of it comes.
+    bool is_overdue()
+    {
+        const auto now = Clock::now();
+        if (!has_head_ || patience_.stall == 0ms)
+            return now >= deadline_;
+        const auto enough = Patience::STALL_RATE * static_cast<uint64_t>(patience_.stall.count()) / 1000;
+        if (received_ - counted_ >= enough) {
+            counted_ = received_;
+            counted_at_ = now;
+        }
+        return now - counted_at_ >= patience_.stall;
     }
 
     Result<> advance()
@@ -256,21 +272,29 @@ private:
     {
         auto& connection = *static_cast<Connection*>(self);
         // An empty line also ends an interim (1xx) head.
-        if (is_blank({line, size}) && connection.status() >= 200)
+        if (is_blank({line, size}) && connection.status() >= 200) {
             connection.has_head_ = true;
+            connection.counted_at_ = Clock::now();
+        }
         return size;
     }
 
     static size_t on_body_bytes(char* bytes, size_t, size_t size, void* self)
     {
-        static_cast<Connection*>(self)->gathered_.append(bytes, size);
+        auto& connection = *static_cast<Connection*>(self);
+        connection.gathered_.append(bytes, size);
+        connection.received_ += size;
         return size;
     }
 
-    std::chrono::milliseconds timeout_;
+    Patience patience_;
     std::stop_token stop_;
     Clock::time_point deadline_;
     bool has_head_ = false;
+    // Bytes of the body: all, and those counted when the stall bound last saw enough of them come in.
+    uint64_t received_ = 0;
+    uint64_t counted_ = 0;
+    Clock::time_point counted_at_;
     std::optional<CURLcode> outcome_;
     std::string gathered_;
     std::string chunk_;
@@ -292,7 +316,7 @@ HttpClient::~HttpClient() = default;
 Result<HttpClient> HttpClient::create(const ClientProfile& profile, std::stop_token stop)
 {
     static const CURLcode library = curl_global_init(CURL_GLOBAL_DEFAULT);
-    auto connection = std::make_unique<Connection>(profile.timeout, std::move(stop));
+    auto connection = std::make_unique<Connection>(profile.patience, std::move(stop));
     const auto user_agent = fmt::format("VelmoraPlatform/{}", profile.agent_version);
     TRY((library == CURLE_OK ? connection->configure(user_agent) : check(library))
             .context("Cannot create {} client", profile.name));

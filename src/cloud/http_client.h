@@ -12,10 +12,21 @@
 
 namespace velmora {
 
+// How long an exchange waits for the network.
+struct Patience {
+    static constexpr uint64_t STALL_RATE = KIB; // Bytes a second.
+
+    // Until the head of the final answer is in, every redirect included; without a stall bound also the whole body.
+    std::chrono::milliseconds timeout;
+    // Set for a body that may rightly take longer than any clock allows, such as a large file on a slow line: it then
+    // goes on as long as it keeps coming, and ends only once less than STALL_RATE has come in for this long.
+    std::chrono::milliseconds stall{};
+};
+
 struct ClientProfile {
-    std::chrono::milliseconds timeout; // For the whole exchange: every redirect and the last byte of the body.
-    std::string_view agent_version;    // The User-Agent is "VelmoraPlatform/" and this.
-    std::string_view name;             // "Cannot create <name> client: <cause>"
+    Patience patience;
+    std::string_view agent_version; // The User-Agent is "VelmoraPlatform/" and this.
+    std::string_view name;          // "Cannot create <name> client: <cause>"
 };
 
 struct HttpHeader {

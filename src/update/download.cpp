@@ -73,12 +73,13 @@ void record_start(UpdateAuthority authority)
 // One attempt, from the request to the report.
 class InstallerDownload {
 public:
-    InstallerDownload(host::App& app, const DownloadJob& job, const Order& order, uint64_t size_limit)
+    InstallerDownload(
+        host::App& app, const DownloadJob& job, const Order& order, uint64_t size_limit, Patience patience)
         : app_(app)
         , job_(job)
         , order_(order)
         , transfer_(job,
-              {.profile = INSTALLER_CLIENT,
+              {.profile = {patience, INSTALLER_CLIENT.agent_version, INSTALLER_CLIENT.name},
                   .texts = TEXTS,
                   .expected_size = order.record.installer_size,
                   .hash = true,
@@ -239,7 +240,7 @@ Result<PlatformUpdateDownloadResult> download_platform_update(host::App& app, co
 }
 
 Result<PlatformUpdateDownloadResult> download_platform_update_up_to(
-    host::App& app, const std::string& job_id, uint64_t size_limit)
+    host::App& app, const std::string& job_id, uint64_t size_limit, Patience patience)
 {
     if (is_blank(job_id))
         return fail(JOB_ID_REQUIRED);
@@ -251,7 +252,7 @@ Result<PlatformUpdateDownloadResult> download_platform_update_up_to(
 
     const RunningDownload running;
     record_start(std::move(authority));
-    return InstallerDownload(app, job, order, size_limit).run();
+    return InstallerDownload(app, job, order, size_limit, patience).run();
 }
 
 Result<bool> cancel_platform_update_download(std::string_view job_id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/conventions.h"
 #include "host/app.h"
 #include "records/update.h"
 
@@ -10,9 +11,10 @@ namespace velmora {
 Result<PlatformUpdateDownloadResult> download_platform_update(host::App& app, const std::string& job_id);
 
 // The same, taking no more than `size_limit` bytes and refusing an installer that the catalogue states larger. The
-// command takes as much as a package may unpack to, since an endless answer would fill the disk.
+// command takes as much as a package may unpack to, since an endless answer would fill the disk, and waits as long as
+// its client profile says.
 Result<PlatformUpdateDownloadResult> download_platform_update_up_to(
-    host::App& app, const std::string& job_id, uint64_t size_limit);
+    host::App& app, const std::string& job_id, uint64_t size_limit, Patience patience = INSTALLER_CLIENT.patience);
 
 // Whether such a download was running. Does not wait for it to stop.
 Result<bool> cancel_platform_update_download(std::string_view job_id);

@@ -250,13 +250,40 @@ TEST_F(Https, AnAnswerMayHave64MiBAndNoMore)
 
 TEST_F(Https, TheTimeLimitEndsAStalledExchange)
 {
-    const ClientProfile impatient{std::chrono::milliseconds(300), "1", "test"};
+    const ClientProfile impatient{{std::chrono::milliseconds(300)}, "1", "test"};
     const auto timed_out = no_answer + ": operation timed out";
     cloud.fault("/start", {{"stall", true}});
     EXPECT_EQ(error_of(ask({}, {}, impatient)), timed_out);
     cloud.fault("/start", {{"stall", 3}});
     // On a busy machine the time may be up before the head is in.
     EXPECT_THAT(error_of(ask({}, {}, impatient)), testing::AnyOf("read: operation timed out", timed_out));
+}
+
+TEST_F(Https, AStallBoundLetsABodyGoOnPastTheTimeLimitAsLongAsItComes)
+{
+    using namespace std::chrono_literals;
+    const ClientProfile limited{{2s}, "1", "test"};
+    const ClientProfile stall_bound{{2s, 1500ms}, "1", "test"};
+    const auto timed_out = no_answer + ": operation timed out";
+    const auto steady = [](uint64_t rate) {
+        return json::Object{{"body", "x"}, {"bodySize", 4 * rate}, {"rate", rate}};
+    };
+    // Each steady body takes four seconds, twice the time limit.
+    const std::tuple<json::Object, ClientProfile, std::string> cases[] = {
+        {steady(16 * Patience::STALL_RATE), stall_bound, fmt::format("{} bytes", 64 * Patience::STALL_RATE)},
+        {steady(16 * Patience::STALL_RATE), limited, "read: operation timed out"},
+        {steady(Patience::STALL_RATE / 4), stall_bound, "read: operation timed out"},
+        {{{"stall", 3}}, stall_bound, "read: operation timed out"},
+        // Without a head the time limit still holds.
+        {{{"stall", true}}, stall_bound, timed_out},
+    };
+    for (const auto& [fault, client, expected] : cases) {
+        SCOPED_TRACE(json::compact(fault));
+        cloud.fault("/start", fault);
+        const auto reply = ask({}, {}, client);
+        EXPECT_EQ(reply ? fmt::format("{} bytes", reply->text.size()) : reply.error().text, expected);
+        cloud.call("clearFaults");
+    }
 }
 
 TEST_F(Https, ThePublicCatalogueIsHandedOnWholeAndAsksAsNobody)

@@ -189,6 +189,33 @@ TEST_F(Download, TakesNoMoreThanTheLimitAndRefusesAnInstallerStatedLarger)
     EXPECT_EQ(report()["bytesWritten"], 0);
 }
 
+TEST_F(Download, GoesOnPastItsTimeLimitWhileTheInstallerComesAndEndsOnceItStalls)
+{
+    using namespace std::chrono_literals;
+    constexpr uint64_t RATE = 16 * Patience::STALL_RATE;
+    const Patience patience{.timeout = 2s, .stall = 1500ms};
+    const std::pair<Object, std::string> cases[] = {
+        // Four seconds, twice the time limit.
+        {{{"rate", RATE}}, "(no error)"},
+        {{{"stall", 8}}, "Cannot read Platform update stream: operation timed out"},
+        {{{"stall", true}}, "Platform update download failed: error sending request for url ("},
+    };
+    for (const auto& [fault, error] : cases) {
+        SCOPED_TRACE(error);
+        must(remove_if_present(installer));
+        publish_and_discover({{"fillerBytes", 4 * RATE - INSTALLER_TEXT.size()}});
+        cloud.fault("installer", fault);
+
+        const auto outcome = download_platform_update_up_to(app, "job", GIB, patience);
+        EXPECT_THAT(error_of(outcome), StartsWith(error));
+        EXPECT_THAT(error_of(outcome), EndsWith(outcome ? "(no error)" : "operation timed out"));
+        EXPECT_EQ(stored_record().state, outcome ? "ready" : "error");
+        EXPECT_EQ(report()["status"], outcome ? "VERIFIED" : "FAILED");
+        EXPECT_EQ(staged_files(), outcome ? std::vector{installer} : std::vector<Path>());
+        cloud.call("clearFaults");
+    }
+}
+
 TEST_F(Download, WritesItsReportAndLeavesDownloadingWhateverEndsIt)
 {
     const auto part_file = Path(installer) += ".part";
