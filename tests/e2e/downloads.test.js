@@ -2,39 +2,20 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { openRoute, passWelcome, signIn } from './support/customer.js';
-import { startApp, until } from './support/harness.js';
+import { openRoute } from './support/customer.js';
+import {
+  MESSAGE,
+  action,
+  cachedFiles,
+  installedRecord,
+  jobIn,
+  openDownloads,
+  releaseAction,
+  startDeveloper,
+} from './support/download-manager.js';
+import { until } from './support/harness.js';
 
 const MIB = 1024 * 1024;
-const MESSAGE = '#download-manager-message';
-
-const action = (name) => `[data-download-action="${name}"]`;
-const releaseAction = (name, packageId) => `${action(name)}[data-package-id="${packageId}"]`;
-const jobIn = (state) => `.download-job[data-job-state="${state}"]`;
-
-async function openDownloads(app) {
-  await app.waitFor('[data-route="my-products"]');
-  await openRoute(app, 'downloads');
-  await app.waitForText(MESSAGE, 'Manifest v2');
-  return app;
-}
-
-/** A new developer on the Downloads page, after `publish` has added to the cloud's sample products. */
-async function startDeveloper(t, publish) {
-  const app = await startApp(t, { cloud: true, developer: true });
-  publish?.(app.cloud);
-  await signIn(await passWelcome(app));
-  return openDownloads(app);
-}
-
-async function installedRecord(app) {
-  return (await app.invoke('get_product_packages')).products.find(({ id }) => id === 'zenlo');
-}
-
-function cachedFiles({ desktop }) {
-  const cache = join(desktop.workspace, 'PackageCache');
-  return existsSync(cache) ? readdirSync(cache) : [];
-}
 
 function recordedFailures({ desktop }) {
   const log = join(desktop.workspace, 'Logs/protected-runtime-audit.jsonl');

@@ -8,10 +8,10 @@ export class Fatal extends Error {}
 
 /**
  * Tries until the attempt gives something truthy, and gives that. An attempt that throws is tried again too, so it
- * may be an assertion; its last error is what a failure shows.
+ * may be an assertion; its last error is what a failure shows. A test of something slow by nature may be more patient.
  */
-export async function until(attempt, description = String(attempt)) {
-  const deadline = Date.now() + PATIENCE_MS;
+export async function until(attempt, description = String(attempt), patience = PATIENCE_MS) {
+  const deadline = Date.now() + patience;
   const timeout = new Error(`Gave up waiting for ${description}`); // Made here, while the stack still shows the test.
   for (let pause = 5; ; pause = Math.min(pause * 2, 100)) {
     let lastError;
