@@ -9,13 +9,12 @@ const KIB = 1024;
 const MIB = 1024 * KIB;
 const PACKAGE_TIME_LIMIT_MS = 300_000;
 
-/** Waits as long as the slowest download here may take. */
-const untilShown = (app, selector, wanted) =>
-  until(
-    async () => (await app.texts(selector)).some((text) => text.includes(wanted)),
-    `${selector} to show ${wanted}`,
-    2 * PACKAGE_TIME_LIMIT_MS,
-  );
+/** Waits, as long as the slowest download here may take, for the job to end, and gives the error it shows, if any. */
+async function jobOutcome(app) {
+  const ended = `${jobIn('installed')}, ${jobIn('failed')}`;
+  await until(() => app.isVisible(ended), 'the job to end', 2 * PACKAGE_TIME_LIMIT_MS);
+  return (await app.texts('.download-error small'))[0];
+}
 
 test('a package that takes longer than the time limit on a slow but steady line is installed', async (t) => {
   const app = await startDeveloper(t, (cloud) =>
@@ -24,10 +23,10 @@ test('a package that takes longer than the time limit on a slow but steady line 
   app.cloud.fault('package', { rate: 48 * KIB });
   const started = Date.now();
   await app.click(releaseAction('customer-download', 'zenlo-r4'));
-  await untilShown(app, releaseAction('customer-download', 'zenlo-r4'), 'Reinstall');
+  assert.equal(await jobOutcome(app), undefined);
 
   assert.ok(Date.now() - started > PACKAGE_TIME_LIMIT_MS);
-  await app.waitFor(jobIn('installed'));
+  await app.waitForText(releaseAction('customer-download', 'zenlo-r4'), 'Reinstall');
   assert.equal((await installedRecord(app)).packageId, 'zenlo-r4');
   const report = await app.invoke('verify_installed_protected_product', { productId: 'zenlo' });
   assert.deepEqual([report.accepted, report.version], [true, '3.0.0']);
@@ -42,11 +41,7 @@ test('a package whose server falls silent after its first bytes fails within the
   const started = Date.now();
   await app.click(releaseAction('customer-download', 'zenlo-r3'));
   await app.cloud.waitForStall('package');
-  await untilShown(
-    app,
-    '.download-error small',
-    'QZ-NETWORK · Cannot read protected package stream: operation timed out',
-  );
+  assert.equal(await jobOutcome(app), 'QZ-NETWORK · Cannot read protected package stream: operation timed out');
 
   assert.ok(Date.now() - started < PACKAGE_TIME_LIMIT_MS);
   await app.waitFor(jobIn('failed'));
