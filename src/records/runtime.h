@@ -16,6 +16,9 @@ struct RuntimeSession {
     uint64_t last_heartbeat_at = 0;
     uint64_t heartbeat_count = 0;
     std::string state; // "running" or "stopping"
+    // The buildNumber of the record that was launched, which the status tells. Kept in memory only: the session's
+    // file has no member for it.
+    std::string build_number;
 
     bool operator==(const RuntimeSession&) const = default;
 };

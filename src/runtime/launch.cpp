@@ -87,7 +87,8 @@ Result<std::optional<SecretKey>> content_key_for(const ProtectedPackage& package
     return TRY(parse_content_key(*hex, "Launch content key"));
 }
 
-RuntimeSession new_session(std::string session_id, const ProtectedPackageInspection& product)
+RuntimeSession new_session(
+    std::string session_id, const ProductPackageRecord& record, const ProtectedPackageInspection& product)
 {
     const uint64_t now = unix_time_secs();
     return {
@@ -100,6 +101,7 @@ RuntimeSession new_session(std::string session_id, const ProtectedPackageInspect
         .started_at = now,
         .last_heartbeat_at = now,
         .state = "running",
+        .build_number = record.build_number.value_or(""),
     };
 }
 
@@ -115,7 +117,7 @@ Result<ProtectedLaunchResult> start(
     TRY(os::make_private_folder(folder).context("Cannot create protected runtime folder"));
     TRY(package.decrypt_into(folder, content_key, stop));
 
-    const auto session = new_session(session_id, package.inspection());
+    const auto session = new_session(session_id, record, package.inspection());
     TRY(open_product_window(app, session, folder, stop));
     leave_nothing.dismiss();
 

@@ -90,7 +90,7 @@ SecureRuntimeStatus get_secure_runtime_status(host::App& app, std::string_view p
         .verified = verified,
         // A release installed since does not run until the next launch.
         .version = session ? session->version : record.version,
-        .release = session ? session->release : record.build_number.value_or(""),
+        .release = session ? session->build_number : record.build_number.value_or(""),
         .runtime_label = installed ? "Protected Runtime" : "Not Installed",
         .integrity_label = integrity_label(installed, verified),
         .shortcut_available = product_shortcut_available(product_id),

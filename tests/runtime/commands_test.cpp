@@ -43,14 +43,15 @@ TEST_F(RuntimeCommands, TheStatusNamesTheReleaseThatRunsUntilItEnds)
         const auto status = get_secure_runtime_status(app, "notes");
         return status.version + " " + status.release;
     };
-    install("notes", current_package({.product_id = "notes", .version = "1.0.0", .release = "r1"}));
+    // The release told is the record's "r9", never the contract's own text.
+    install("notes", current_package({.product_id = "notes", .version = "1.0.0", .release = "2026.1"}));
     must(launch("notes"));
     must(change_product_record("notes", [](ProductPackageRecord& record) {
         record.version = "2.0.0";
         record.build_number = "r2";
     }));
 
-    EXPECT_EQ(named(), "1.0.0 r1");
+    EXPECT_EQ(named(), "1.0.0 r9");
     EXPECT_EQ(get_running_secure_runtimes(app).at(0).version, "1.0.0");
 
     must(stop_secure_runtime(app, "notes"));
