@@ -100,7 +100,7 @@ InstallReceipt make_receipt(const Request& request, const StagedPackage& staged)
     };
 }
 
-ProductPackageRecord make_record(const InstallReceipt& receipt, const ReleaseFolders& target, bool running)
+ProductPackageRecord make_record(const InstallReceipt& receipt, const ReleaseFolders& target, std::string runtime_state)
 {
     return {
         .id = canonical_product_id(receipt.product_id),
@@ -119,7 +119,7 @@ ProductPackageRecord make_record(const InstallReceipt& receipt, const ReleaseFol
         .build_number = fmt::format("r{}", receipt.revision),
         .install_path = path_text(target.release),
         .cloud_managed = true,
-        .runtime_state = running ? "running" : "installed",
+        .runtime_state = std::move(runtime_state),
         .integrity_status = "verified",
         .release_reconciliation_status = "NOT_RECONCILED",
     };
@@ -171,10 +171,8 @@ Result<ProtectedInstallationResult> install(const Request& request)
 
     request.announce(REGISTERING);
     const auto receipt = make_receipt(request, staged);
-    // A product that runs goes on running what it was launched from until its window closes, which happens on the
-    // main thread, where this runs.
-    const auto record =
-        make_record(receipt, target, request.app.find_window(product_window_label(offered.product_id)) != nullptr);
+    // A product that runs goes on running what it was launched from until its window closes.
+    const auto record = make_record(receipt, target, installed_runtime_state(request.app, offered.product_id));
     TRY(stage_receipt(staging, receipt));
 
     request.announce(COMMITTING);

@@ -1,6 +1,7 @@
 #include "install/installed_check.h"
 
 #include "common/clock.h"
+#include "common/product_id.h"
 #include "common/text.h"
 #include "crypto/sha256.h"
 #include "install/release_folders.h"
@@ -126,17 +127,17 @@ void conclude_and_keep(Report& report)
     best_effort(write_log_file(programdata_root(), "installed-runtime-integrity-latest.json", json::pretty(report)));
 }
 
-void mark(ProductPackageRecord& record, bool accepted)
+void mark(ProductPackageRecord& record, bool accepted, const std::string& whole_state)
 {
     record.verified = accepted;
     record.last_verified_at = accepted ? std::optional(unix_timestamp_label()) : std::nullopt;
     record.integrity_status = accepted ? "verified" : "damaged";
-    record.runtime_state = accepted ? "installed" : "repair_required";
+    record.runtime_state = accepted ? whole_state : "repair_required";
 }
 
 } // namespace
 
-Result<InstalledRuntimeIntegrityReport> verify_installed_protected_product(std::string_view product_id)
+Result<InstalledRuntimeIntegrityReport> verify_installed_protected_product(host::App& app, std::string_view product_id)
 {
     const auto record = installed_protected_product(product_id);
     if (!record)
@@ -148,7 +149,9 @@ Result<InstalledRuntimeIntegrityReport> verify_installed_protected_product(std::
     if (!checked)
         report.errors.push_back(checked.error().text);
     conclude_and_keep(report);
-    TRY(change_product_record(product_id, [&](ProductPackageRecord& stored) { mark(stored, report.accepted); }));
+    const auto whole_state = installed_runtime_state(app, product_id);
+    TRY(change_product_record(
+        product_id, [&](ProductPackageRecord& stored) { mark(stored, report.accepted, whole_state); }));
 
     if (!checked)
         return checked.error();
@@ -162,6 +165,11 @@ void record_fresh_installation(
     report.package_sha256 = package_sha256;
     check_all(report, record, package);
     conclude_and_keep(report);
+}
+
+std::string installed_runtime_state(host::App& app, std::string_view product_id)
+{
+    return app.find_window(product_window_label(product_id)) ? "running" : "installed";
 }
 
 std::string package_type_of(const ProtectedPackageInspection& inspection)

@@ -66,7 +66,7 @@ TEST_F(Download, APackageOfEachGenerationGoesAllTheWay)
         must(verify_package_integrity(file.local_path, grant.sha256, grant.size, grant.package_id, grant.revision));
         const auto installed =
             must(install_protected_product_package(app, file.local_path, grant.package_id, grant.revision));
-        EXPECT_THAT(must(verify_installed_protected_product("notes")).errors, IsEmpty());
+        EXPECT_THAT(must(verify_installed_protected_product(app, "notes")).errors, IsEmpty());
         EXPECT_THAT(cached(), IsEmpty());
         EXPECT_EQ(app.events("qz-download-progress").back(),
             json::compact(DownloadProgressEvent{"job", grant.size, grant.size, 100}));

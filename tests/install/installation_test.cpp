@@ -43,7 +43,7 @@ TEST_F(Installing, InstallsRegistersAndReports)
     // What the installation recorded without reading again is what a full verification finds.
     const auto fresh = latest_log("installed-runtime-integrity");
     EXPECT_EQ(fresh["accepted"], true);
-    EXPECT_EQ(fresh, json::to_value(must(verify_installed_protected_product("Live_Zenthra"))));
+    EXPECT_EQ(fresh, json::to_value(must(verify_installed_protected_product(app, "Live_Zenthra"))));
 }
 
 TEST_F(Installing, AnotherReleaseReplacesTheEarlierWithItsModule)
@@ -65,7 +65,7 @@ TEST_F(Installing, AnotherReleaseReplacesTheEarlierWithItsModule)
     EXPECT_EQ(must(verify()).version, "0.9.0");
 }
 
-TEST_F(Installing, ARunningProductStaysRunningThroughAReinstallAndANewerRelease)
+TEST_F(Installing, ARunningProductStaysRunningThroughInstallationsAndVerification)
 {
     must(install(current_package()));
     const auto window = must(app.open_product_window({.label = "product-sample-product"}));
@@ -74,9 +74,17 @@ TEST_F(Installing, ARunningProductStaysRunningThroughAReinstallAndANewerRelease)
         must(install(current_package({.release = release}), revision));
         EXPECT_EQ(record().runtime_state, "running") << release;
     }
+    EXPECT_TRUE(must(verify()).accepted);
+    EXPECT_EQ(record().runtime_state, "running");
+    // Damage is told all the same.
+    put_file(install_receipt_path(record()), "{");
+    EXPECT_FALSE(must(verify()).accepted);
+    EXPECT_EQ(record().runtime_state, "repair_required");
 
     must(window->close());
     must(install(current_package({.release = "r3"}), 3));
+    EXPECT_EQ(record().runtime_state, "installed");
+    EXPECT_TRUE(must(verify()).accepted);
     EXPECT_EQ(record().runtime_state, "installed");
 }
 

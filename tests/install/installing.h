@@ -27,7 +27,7 @@ protected:
         return install_protected_product_package(app, path_text(download), fmt::format("file-{}", revision), revision);
     }
 
-    static Result<InstalledRuntimeIntegrityReport> verify() { return verify_installed_protected_product(PRODUCT); }
+    Result<InstalledRuntimeIntegrityReport> verify() { return verify_installed_protected_product(app, PRODUCT); }
     static ProductPackageRecord record() { return read_product_registry().products.at(0); }
 
     // Every folder that holds files of a release, and every folder that holds nothing.

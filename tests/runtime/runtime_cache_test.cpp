@@ -90,7 +90,7 @@ TEST_F(StartUpCleaning, LeavesProductsNamedLikeTheCachesItRemoves)
     for (const auto& product : products) {
         const auto& id = product.product_id;
         EXPECT_TRUE(record_of(id).installed) << id;
-        EXPECT_TRUE(must(verify_installed_protected_product(id)).accepted) << id;
+        EXPECT_TRUE(must(verify_installed_protected_product(app, id)).accepted) << id;
         EXPECT_TRUE(record_of(id).verified) << id;
         EXPECT_EQ(must(launch(id)).release, product.release);
         EXPECT_TRUE(is_file(runs_of(id).at(0) / "index.html")) << id;
