@@ -229,9 +229,15 @@ private:
     // Also returns when the exchange has ended, well or badly.
     Result<> run_until(const auto& is_enough)
     {
+        // libcurl reads only in here: what came while the caller was away waits in the socket, and that time is no
+        // stall.
+        if (has_head_)
+            counted_at_ += Clock::now() - returned_at_;
         while (!stop_.stop_requested()) {
-            if (outcome_ || is_enough())
+            if (outcome_ || is_enough()) {
+                returned_at_ = Clock::now();
                 return {};
+            }
             // A stall reads as a time-out, which is what it is to the customer.
             if (is_overdue())
                 return fail("operation timed out");
@@ -274,7 +280,7 @@ private:
         // An empty line also ends an interim (1xx) head.
         if (is_blank({line, size}) && connection.status() >= 200) {
             connection.has_head_ = true;
-            connection.counted_at_ = Clock::now();
+            connection.counted_at_ = connection.returned_at_ = Clock::now();
         }
         return size;
     }
@@ -295,6 +301,7 @@ private:
     uint64_t received_ = 0;
     uint64_t counted_ = 0;
     Clock::time_point counted_at_;
+    Clock::time_point returned_at_;
     std::optional<CURLcode> outcome_;
     std::string gathered_;
     std::string chunk_;

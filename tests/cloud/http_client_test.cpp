@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -268,20 +269,33 @@ TEST_F(Https, AStallBoundLetsABodyGoOnPastTheTimeLimitAsLongAsItComes)
     const auto steady = [](uint64_t rate) {
         return json::Object{{"body", "x"}, {"bodySize", 4 * rate}, {"rate", rate}};
     };
-    // Each steady body takes four seconds, twice the time limit.
-    const std::tuple<json::Object, ClientProfile, std::string> cases[] = {
-        {steady(16 * Patience::STALL_RATE), stall_bound, fmt::format("{} bytes", 64 * Patience::STALL_RATE)},
-        {steady(16 * Patience::STALL_RATE), limited, "read: operation timed out"},
-        {steady(Patience::STALL_RATE / 4), stall_bound, "read: operation timed out"},
-        {{{"stall", 3}}, stall_bound, "read: operation timed out"},
-        // Without a head the time limit still holds.
-        {{{"stall", true}}, stall_bound, timed_out},
+    // As a download reads: a first chunk, then time away with it, writing it out, before reading on.
+    const auto read = [](const ClientProfile& client, std::chrono::milliseconds away) -> Result<std::string> {
+        auto http = TRY(HttpClient::create(client));
+        TRY(http.send({must(validate_cloud_url(official("/start"))), {}, {}}).context("send"));
+        const auto first = TRY(http.read_chunk().context("read")).size();
+        std::this_thread::sleep_for(away);
+        return fmt::format("{} bytes", first + TRY(http.read_text().context("read")).size());
     };
-    for (const auto& [fault, client, expected] : cases) {
+    const auto whole = fmt::format("{} bytes", 64 * Patience::STALL_RATE);
+    // Each steady body takes four seconds, twice the time limit.
+    const std::tuple<json::Object, ClientProfile, std::chrono::milliseconds, std::string> cases[] = {
+        {steady(16 * Patience::STALL_RATE), stall_bound, 0ms, whole},
+        // What came meanwhile waits to be read.
+        {steady(16 * Patience::STALL_RATE), stall_bound, 1600ms, whole},
+        {steady(16 * Patience::STALL_RATE), limited, 0ms, "read: operation timed out"},
+        {steady(Patience::STALL_RATE / 4), stall_bound, 0ms, "read: operation timed out"},
+        {{{"stall", 3}}, stall_bound, 0ms, "read: operation timed out"},
+        // A line that stays silent still ends once the caller is back.
+        {{{"stall", 3}}, stall_bound, 1600ms, "read: operation timed out"},
+        // Without a head the time limit still holds.
+        {{{"stall", true}}, stall_bound, 0ms, timed_out},
+    };
+    for (const auto& [fault, client, away, expected] : cases) {
         SCOPED_TRACE(json::compact(fault));
         cloud.fault("/start", fault);
-        const auto reply = ask({}, {}, client);
-        EXPECT_EQ(reply ? fmt::format("{} bytes", reply->text.size()) : reply.error().text, expected);
+        const auto reply = read(client, away);
+        EXPECT_EQ(reply ? *reply : reply.error().text, expected) << away.count() << " ms away";
         cloud.call("clearFaults");
     }
 }

@@ -41,7 +41,7 @@ export async function deliver(response, reply, fault, stall) {
   const started = Date.now();
   let sent = 0;
   async function pace(chunk) {
-    await sleep(started + (sent * 1000) / fault.rate - Date.now());
+    await sleep(Math.max(0, started + (sent * 1000) / fault.rate - Date.now()));
     sent += chunk.length;
   }
   async function write(chunks) {
