@@ -94,8 +94,11 @@ public:
     Result<PlatformUpdateDownloadResult> run()
     {
         auto outcome = without_throwing([this] { return stage_installer(); });
-        // On a disk that the installer filled, the report and the record have room only once it is gone.
+        // On a disk that the installer filled, the report and the record have room only once it is gone. A failure
+        // stages nothing, so a committed installer goes too.
         transfer_.discard();
+        if (!outcome && !staged_path_.empty())
+            best_effort(remove_if_present(installer_path()));
         best_effort(without_throwing([&] { return write_report(outcome); }));
         if (!outcome)
             best_effort(without_throwing([&] { return record_failure(outcome.error()); }));
@@ -115,9 +118,11 @@ private:
         }
     }
 
+    Path installer_path() const { return platform_update_staging_path() / order_.filename; }
+
     Result<PlatformUpdateDownloadResult> stage_installer()
     {
-        const auto installer = platform_update_staging_path() / order_.filename;
+        const auto installer = installer_path();
         TRY(transfer_.request(request()));
         TRY(receive(installer));
         TRY(verify());

@@ -10,7 +10,9 @@
 #include "update/signature.h"
 #include "update_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <future>
 #include <thread>
@@ -35,6 +37,15 @@ std::string to_base64(ByteView bytes, std::string_view last_two_symbols)
     return text;
 }
 
+// Takes every byte that is left on the file's disk, as another program might.
+void take_the_room_left(const Path& file)
+{
+    struct statvfs disk{};
+    ASSERT_EQ(statvfs(file.parent_path().c_str(), &disk), 0);
+    auto taken = must(File::create(file));
+    ASSERT_EQ(posix_fallocate(fileno(taken.stream()), 0, static_cast<off_t>(disk.f_bavail * disk.f_frsize)), 0);
+}
+
 class Download : public UpdateWithCloud {
 protected:
     ~Download() override { cloud.call("clearFaults"); }
@@ -45,6 +56,12 @@ protected:
         cloud.fault("installer", {{"stall", 8}});
         running = std::async(std::launch::async, [this] { return download_platform_update(app, "job"); });
         ASSERT_TRUE(eventually([&] { return !app.events("qz-platform-update-progress").empty(); }));
+    }
+
+    bool small_disks_work() const
+    {
+        return ForkedWork([this] { _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1); })
+            .succeeds_within(std::chrono::minutes(1));
     }
 
     static json::Value report() { return read_json(platform_download_report_path()); }
@@ -242,7 +259,7 @@ TEST_F(Download, WritesItsReportAndLeavesDownloadingWhateverEndsIt)
 TEST_F(Download, EndsOnAFullDiskAndDownloadsTheSameUpdateOnceThereIsRoom)
 {
     using std::chrono::minutes;
-    if (!ForkedWork([this] { _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1); }).succeeds_within(minutes(1)))
+    if (!small_disks_work())
         GTEST_SKIP() << "This system allows no mount namespace.";
 
     ForkedWork on_small_disk([this] {
@@ -264,6 +281,41 @@ TEST_F(Download, EndsOnAFullDiskAndDownloadsTheSameUpdateOnceThereIsRoom)
         must(remove_if_present(other_files));
         const auto result = must(download_platform_update(app, "again"));
         EXPECT_EQ(result.status.state, "ready");
+        EXPECT_THAT(staged_files(), ElementsAre(installer));
+    });
+    EXPECT_TRUE(on_small_disk.succeeds_within(minutes(5)));
+}
+
+// Another program fills the disk once the whole installer is in, so that the record of success has no room.
+TEST_F(Download, LeavesNothingStagedWhenTheDiskFillsAfterTheInstallerAndDownloadsItOnceThereIsRoom)
+{
+    using std::chrono::minutes;
+    if (!small_disks_work())
+        GTEST_SKIP() << "This system allows no mount namespace.";
+
+    ForkedWork on_small_disk([this] {
+        ASSERT_TRUE(mount_small_disk(programdata_root(), 4 * MIB));
+        const auto other_files = programdata_root() / "other.bin";
+        const auto full = os_error(ENOSPC).text;
+        publish_and_discover({{"fillerBytes", 2 * MIB}});
+        app.on_event = [&](auto, const std::string& payload) {
+            const auto event = must(json::parse<DownloadProgressEvent>(payload));
+            if (event.downloaded_bytes == event.total_bytes)
+                take_the_room_left(other_files);
+        };
+
+        EXPECT_THAT(error_of(download_platform_update(app, "job")),
+            AllOf(StartsWith("Cannot save verified Platform update state: "), EndsWith(full)));
+        EXPECT_THAT(staged_files(), IsEmpty());
+        const auto record = stored_record();
+        EXPECT_EQ(record.state, "error");
+        EXPECT_THAT(record.last_error, StartsWith("Cannot save verified Platform update state: "));
+        EXPECT_EQ(report()["error"], record.last_error);
+        EXPECT_EQ(update_status().state, "update_available");
+
+        app.on_event = nullptr;
+        must(remove_if_present(other_files));
+        EXPECT_EQ(must(download_platform_update(app, "again")).status.state, "ready");
         EXPECT_THAT(staged_files(), ElementsAre(installer));
     });
     EXPECT_TRUE(on_small_disk.succeeds_within(minutes(5)));
