@@ -7,6 +7,7 @@
 #include "storage/state_file.h"
 #include "update/channel.h"
 #include "update/paths.h"
+#include "update/running_download.h"
 #include "update/version_order.h"
 #include "workspace/installation_manifest.h"
 
@@ -21,7 +22,11 @@ std::mutex authority_mutex;
 
 bool is_under_way(std::string_view state)
 {
-    static constexpr std::array ACTIVE = {STATE_DOWNLOADING, STATE_READY, STATE_INSTALLING, STATE_RESTART_REQUIRED};
+    // A download that could not record its end, on a full disk for one, leaves "downloading" behind. Only this
+    // process downloads for the workspace, so it knows.
+    if (state == STATE_DOWNLOADING)
+        return RunningDownload::exists();
+    static constexpr std::array ACTIVE = {STATE_READY, STATE_INSTALLING, STATE_RESTART_REQUIRED};
     return std::ranges::find(ACTIVE, state) != ACTIVE.end();
 }
 

@@ -45,7 +45,8 @@ private:
 };
 
 // Creates the record when it is missing. Unless an update is under way, the state is derived afresh from what the last
-// discovery saw. A damaged record is an error and stays as it is.
+// discovery saw; "downloading" is under way only while this process downloads. A damaged record is an error and stays
+// as it is.
 Result<UpdateAuthority> load_platform_update_authority();
 
 // "update_available" or "up_to_date".

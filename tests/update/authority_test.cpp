@@ -79,7 +79,8 @@ TEST_F(Authority, IsCreatedOnceOnTheInstallationsChannel)
 TEST_F(Authority, KeepsAnUpdateThatIsUnderWayAndDerivesEveryOtherState)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"downloading", "downloading", "Downloading"},
+        // No download runs in this process: one that ended without recording it left this behind.
+        {"downloading", "update_available", "Update Available"},
         {"ready", "ready", "Ready to Install"},
         {"installing", "installing", "Installing"},
         {"restart_required", "restart_required", "Restart Required"},

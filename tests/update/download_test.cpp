@@ -296,27 +296,44 @@ TEST_F(Download, LeavesNothingStagedWhenTheDiskFillsAfterTheInstallerAndDownload
     ForkedWork on_small_disk([this] {
         ASSERT_TRUE(mount_small_disk(programdata_root(), 4 * MIB));
         const auto other_files = programdata_root() / "other.bin";
+        const auto held = programdata_root() / "held.bin";
+        const auto saving = "Cannot save verified Platform update state: ";
         const auto full = os_error(ENOSPC).text;
-        publish_and_discover({{"fillerBytes", 2 * MIB}});
-        app.on_event = [&](auto, const std::string& payload) {
-            const auto event = must(json::parse<DownloadProgressEvent>(payload));
-            if (event.downloaded_bytes == event.total_bytes)
-                take_the_room_left(other_files);
+        const struct {
+            bool holds_the_installer; // And so leaves no room to record the failure either.
+            const char* stored_state;
+            const char* stored_error;
+        } cases[] = {
+            {false, "error", saving},
+            {true, "downloading", ""},
         };
+        for (const auto& [holds_the_installer, stored_state, stored_error] : cases) {
+            SCOPED_TRACE(stored_state);
+            publish_and_discover({{"fillerBytes", 2 * MIB}});
+            app.on_event = [&](auto, const std::string& payload) {
+                const auto event = must(json::parse<DownloadProgressEvent>(payload));
+                if (event.downloaded_bytes != event.total_bytes)
+                    return;
+                if (holds_the_installer)
+                    std::filesystem::create_hard_link(Path(installer) += ".part", held);
+                take_the_room_left(other_files);
+            };
 
-        EXPECT_THAT(error_of(download_platform_update(app, "job")),
-            AllOf(StartsWith("Cannot save verified Platform update state: "), EndsWith(full)));
-        EXPECT_THAT(staged_files(), IsEmpty());
-        const auto record = stored_record();
-        EXPECT_EQ(record.state, "error");
-        EXPECT_THAT(record.last_error, StartsWith("Cannot save verified Platform update state: "));
-        EXPECT_EQ(report()["error"], record.last_error);
-        EXPECT_EQ(update_status().state, "update_available");
+            EXPECT_THAT(error_of(download_platform_update(app, "job")), AllOf(StartsWith(saving), EndsWith(full)));
+            EXPECT_THAT(staged_files(), IsEmpty());
+            const auto record = stored_record();
+            EXPECT_EQ(record.state, stored_state);
+            EXPECT_THAT(record.last_error, StartsWith(stored_error));
 
-        app.on_event = nullptr;
-        must(remove_if_present(other_files));
-        EXPECT_EQ(must(download_platform_update(app, "again")).status.state, "ready");
-        EXPECT_THAT(staged_files(), ElementsAre(installer));
+            app.on_event = nullptr;
+            for (const auto& taken : {other_files, held})
+                must(remove_if_present(taken));
+            // No download runs, so the panel offers it again.
+            EXPECT_EQ(update_status().state, "update_available");
+            EXPECT_EQ(must(download_platform_update(app, "again")).status.state, "ready");
+            EXPECT_THAT(staged_files(), ElementsAre(installer));
+            must(remove_if_present(installer));
+        }
     });
     EXPECT_TRUE(on_small_disk.succeeds_within(minutes(5)));
 }
