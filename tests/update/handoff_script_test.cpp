@@ -200,6 +200,29 @@ TEST_F(ShellScript, WritesTheReportThroughNoLink)
         EXPECT_FALSE(entry.filename().string().starts_with("report.json.")) << entry;
 }
 
+// The name that mktemp chose may be taken before the shell creates the file.
+TEST_F(ShellScript, WritesTheReportThroughNoLinkAtItsTemporaryName)
+{
+    const auto taken = folder / "report.json.taken";
+    set_environment("TAKEN", taken.string());
+    provide_program("mktemp", R"(printf '%s\n' "$TAKEN")");
+    put_installer("");
+    const auto customers = home() / "customer's file";
+    for (const bool is_there : {true, false}) {
+        SCOPED_TRACE(is_there ? "a link to a file" : "a link to nothing");
+        must(remove_if_present(customers));
+        if (is_there)
+            put_file(customers, "kept");
+        must(remove_if_present(taken));
+        std::filesystem::create_symlink(customers, taken);
+        must(remove_if_present(home() / "notes"));
+
+        EXPECT_EQ(run(), "installer /S\nplatform started\n");
+        EXPECT_EQ(read_file(customers).value_or("(none)"), is_there ? "kept" : "(none)");
+        EXPECT_FALSE(path_exists(values.report));
+    }
+}
+
 TEST_F(ShellScript, StartsWhatIsThereWhenTheRestoreFails)
 {
     put_installer(R"(mv "$PLATFORM" "$HOME/aside"; exit 1)");

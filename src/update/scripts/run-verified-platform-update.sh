@@ -85,10 +85,13 @@ if [ "$status" != INSTALLER_COMPLETED ]; then
     rollback_used=true
     restore_executable
 fi
-# Another user who may write in the workspace could put a link at the report's name: a new file of our own is
-# renamed over it rather than written through it.
-if report_file=$(mktemp -- "$report_path.XXXXXXXX") && report >"$report_file"; then
-    mv -f -T -- "$report_file" "$report_path" || rm -f -- "$report_file"
+# Another user who may write in the workspace could put a link at the report's name, or at a temporary one: the
+# report goes into a file that noclobber lets the shell only create, never open where something is, and that file is
+# renamed over the report's name.
+if report_file=$(mktemp -u -- "$report_path.XXXXXXXX"); then
+    if ! (set -C && report >"$report_file") || ! mv -f -T -- "$report_file" "$report_path"; then
+        rm -f -- "$report_file"
+    fi
 fi
 
 if [ -e "$current_exe" ]; then
