@@ -22,9 +22,9 @@ Result<File> create_new_file(const Path& path, Access access);
 Result<> make_private_folder(const Path& folder);
 
 // Whether nobody but this user and the administrator can put another folder at this one's path: it and every folder
-// above it belong to one of them, and where others may add names, the sticky bit keeps them off ours. The path must
-// come from resolve_path.
-bool only_owner_can_change_path(const Path& folder);
+// above it belong to one of them, and where others may add names, the sticky bit keeps them off ours. Answers the
+// first folder on the path that fails this, nothing when none does. The path must come from resolve_path.
+std::optional<Path> folder_others_can_change(const Path& folder);
 
 Result<> make_executable(const Path& file);
 

@@ -69,12 +69,14 @@ Result<Path> private_folder(std::string_view kind)
 {
     const auto cache = TRY(app_cache_dir().context("Cannot resolve the Platform cache directory"));
     const auto folder = cache / "platform-update" / kind;
-    TRY(os::make_private_folder(folder).context("Cannot create the private Platform update folder"));
+    // Each folder of ours on the way is closed, whatever the umask made of it.
+    for (const auto& own : {cache, cache / "platform-update", folder})
+        TRY(os::make_private_folder(own).context("Cannot create the private Platform update folder"));
     auto resolved = TRY(resolve_path(folder).context("Cannot create the private Platform update folder"));
-    if (!os::only_owner_can_change_path(resolved)) {
+    if (const auto open = os::folder_others_can_change(resolved)) {
         return fail("The Platform update was not installed: another user of this computer can change the folder {}. "
                     "Make sure that only you can change it and the folders above it, then try again.",
-            path_text(resolved));
+            path_text(*open));
     }
     return resolved;
 }

@@ -7,6 +7,8 @@
 #include "update/reconcile.h"
 #include "update_fixture.h"
 
+#include <sys/stat.h>
+
 namespace velmora {
 namespace {
 
@@ -164,28 +166,50 @@ TEST_F(Handoff, RunsOnlyTheInstallerInItsPrivateFolder)
     EXPECT_EQ(app.exit_status(), std::nullopt);
 }
 
-TEST_F(Handoff, RefusesWhereAnotherUserCouldSwapWhatTheScriptRuns)
+TEST_F(Handoff, RefusesWhereAnotherUserCouldSwapWhatTheScriptRunsAndClosesItsOwnFolders)
 {
     const auto cache = private_folder.parent_path();
-    const std::pair<Path, unsigned> cases[] = {
-        {home() / ".cache", 0777},
-        {cache, 0770},
-        {private_folder, 0757},
+    const struct {
+        Path folder;
+        unsigned mode;
+        mode_t mask;
+        std::optional<Path> refused_at;
+    } cases[] = {
+        // The refusals come first: they leave nothing behind.
+        {home(), 0777, 022, home()},
+        {home() / ".cache", 0777, 022, home() / ".cache"},
+        // Ours, so closed again.
+        {cache, 0770, 022, std::nullopt},
+        {private_folder, 0757, 022, std::nullopt},
+        // As made under the mask of a user with a group of the user's own.
+        {private_folder, 0775, 002, std::nullopt},
     };
-    for (const auto& [folder, mode] : cases) {
-        SCOPED_TRACE(folder);
+    for (const auto& [folder, mode, mask, refused_at] : cases) {
+        SCOPED_TRACE(fmt::format("{} {:o}", folder.string(), mode));
         stage();
+        must(remove_tree(cache));
+        const auto earlier_mask = umask(mask);
         must(make_folders(private_folder));
         fs::permissions(folder, static_cast<fs::perms>(mode));
-        EXPECT_EQ(error_of(install_platform_update(app)),
-            fmt::format("The Platform update was not installed: another user of this computer can change the folder "
-                        "{}. Make sure that only you can change it and the folders above it, then try again.",
-                (private_folder / "installer").string()));
+        const auto outcome = install_platform_update(app);
+        umask(earlier_mask);
         fs::permissions(folder, fs::perms::owner_all);
+
+        if (refused_at) {
+            EXPECT_EQ(error_of(outcome),
+                fmt::format(
+                    "The Platform update was not installed: another user of this computer can change the "
+                    "folder {}. Make sure that only you can change it and the folders above it, then try again.",
+                    refused_at->string()));
+            EXPECT_FALSE(path_exists(script) || path_exists(plan_path()) || path_exists(platform_rollback_path()));
+            EXPECT_FALSE(path_exists(private_folder / "installer/setup.exe"));
+            EXPECT_EQ(app.exit_status(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(error_of(outcome), "(no error)");
+        for (const auto& own : {cache, private_folder, private_folder / "installer", private_folder / "rollback"})
+            EXPECT_EQ(mode_of(own), 0700U) << own;
     }
-    EXPECT_FALSE(path_exists(script) || path_exists(plan_path()) || path_exists(platform_rollback_path()));
-    EXPECT_FALSE(path_exists(private_folder / "installer/setup.exe"));
-    EXPECT_EQ(app.exit_status(), std::nullopt);
 }
 
 TEST_F(Handoff, IsWithdrawnWhenTheScriptCannotBeWrittenOrStarted)

@@ -73,20 +73,20 @@ Result<> make_private_folder(const Path& folder)
     return checked(fchmod(opened.get(), 0700));
 }
 
-bool only_owner_can_change_path(const Path& folder)
+std::optional<Path> folder_others_can_change(const Path& folder)
 {
     Path walked;
     for (const auto& part : folder) {
         walked /= part;
         struct stat status{};
         if (lstat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return false;
+            return walked;
         const bool owner_or_administrator = status.st_uid == geteuid() || status.st_uid == 0;
         const bool others_may_rename = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0;
         if (!owner_or_administrator || others_may_rename)
-            return false;
+            return walked;
     }
-    return true;
+    return std::nullopt;
 }
 
 Result<> make_executable(const Path& file)
