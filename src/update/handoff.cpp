@@ -85,8 +85,12 @@ Result<> write_private_copy(const Path& copy, ByteView bytes)
 {
     TRY(remove_if_present(copy));
     auto file = TRY(os::create_new_file(copy, os::Access::OwnerOnly));
+    // A copy cut short, on a full disk for one, would only take room.
+    ScopeExit remove([&] { best_effort(remove_if_present(copy)); });
     TRY(file.write(bytes));
-    return file.close();
+    TRY(file.close());
+    remove.dismiss();
+    return {};
 }
 
 Result<Path> take_snapshot(const Path& executable)

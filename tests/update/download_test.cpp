@@ -58,12 +58,6 @@ protected:
         ASSERT_TRUE(eventually([&] { return !app.events("qz-platform-update-progress").empty(); }));
     }
 
-    bool small_disks_work() const
-    {
-        return ForkedWork([this] { _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1); })
-            .succeeds_within(std::chrono::minutes(1));
-    }
-
     static json::Value report() { return read_json(platform_download_report_path()); }
     static std::vector<Path> staged_files()
     {

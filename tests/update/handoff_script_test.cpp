@@ -111,6 +111,7 @@ TEST_F(ShellScript, InstallsReportsAndStartsTheNewPlatform)
     put_installer(fmt::format("printf '#!/bin/sh\\n{}' >\"$PLATFORM\"", note("new platform started")));
     EXPECT_EQ(run(), "installer /S\nnew platform started\n");
     EXPECT_EQ(outcome(), R"(["INSTALLER_COMPLETED",0,false])");
+    EXPECT_FALSE(path_exists(values.installer) || path_exists(values.snapshot));
     EXPECT_THAT(must(read_file(values.report)),
         testing::ContainsRegex(R"("exitCode": 0,\s+"startedAt": "[-0-9]{10}T[:0-9]{8}\.[0-9]{7}Z",\s+"completedAt")"));
 }
@@ -137,13 +138,17 @@ TEST_F(ShellScript, LeavesThePlatformAsItWasWhenTheInstallerFails)
         {R"(truncate -s 10 "$PLATFORM"; exit 1)", R"(["INSTALLER_FAILED",1,true])"},
         {R"(echo broken >"$PLATFORM"; kill -9 $$)", R"(["INSTALLER_FAILED",137,true])"},
     };
+    const auto platform = must(read_file(values.snapshot));
     for (const auto& [installer, outcome_of_it] : installers) {
         SCOPED_TRACE(installer);
         put_installer(installer);
+        put_program(values.snapshot, note("platform started"));
         must(remove_if_present(home() / "notes"));
         EXPECT_EQ(run(), "installer /S\nplatform started\n");
         EXPECT_EQ(outcome(), outcome_of_it);
-        EXPECT_EQ(must(read_file(values.current_executable)), must(read_file(values.snapshot)));
+        EXPECT_EQ(must(read_file(values.current_executable)), platform);
+        // The copies served this run alone.
+        EXPECT_FALSE(path_exists(values.installer) || path_exists(values.snapshot));
     }
 }
 
@@ -175,6 +180,8 @@ TEST_F(ShellScript, AsksForApprovalWhereTheUserCannotWrite)
     EXPECT_EQ(outcome(), R"(["INSTALLER_EXCEPTION",-1,true])");
 
     provide_program("pkexec", note("approved") + R"(exec "$@")");
+    put_installer("exit 1");
+    put_program(values.snapshot, note("platform started"));
     EXPECT_EQ(run(), "approved\ninstaller /S\napproved\nplatform started\n");
 }
 
@@ -206,10 +213,10 @@ TEST_F(ShellScript, WritesTheReportThroughNoLinkAtItsTemporaryName)
     const auto taken = folder / "report.json.taken";
     set_environment("TAKEN", taken.string());
     provide_program("mktemp", R"(printf '%s\n' "$TAKEN")");
-    put_installer("");
     const auto customers = home() / "customer's file";
     for (const bool is_there : {true, false}) {
         SCOPED_TRACE(is_there ? "a link to a file" : "a link to nothing");
+        put_installer("");
         must(remove_if_present(customers));
         if (is_there)
             put_file(customers, "kept");

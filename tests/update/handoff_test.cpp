@@ -3,6 +3,7 @@
 #include "crypto/sha256.h"
 #include "os/folders.h"
 #include "storage/folders.h"
+#include "support/child_process.h"
 #include "update/download.h"
 #include "update/reconcile.h"
 #include "update_fixture.h"
@@ -210,6 +211,25 @@ TEST_F(Handoff, RefusesWhereAnotherUserCouldSwapWhatTheScriptRunsAndClosesItsOwn
         for (const auto& own : {cache, private_folder, private_folder / "installer", private_folder / "rollback"})
             EXPECT_EQ(mode_of(own), 0700U) << own;
     }
+}
+
+TEST_F(Handoff, KeepsNoPrivateCopyThatItCouldNotFinish)
+{
+    using std::chrono::minutes;
+    if (!small_disks_work())
+        GTEST_SKIP() << "This system allows no mount namespace.";
+
+    ForkedWork on_small_disk([this] {
+        ASSERT_TRUE(mount_small_disk(private_folder.parent_path(), MIB));
+        publish_and_discover({{"fillerBytes", 2 * MIB}});
+        must(download_platform_update(app, "job"));
+
+        EXPECT_EQ(error_of(install_platform_update(app)),
+            "Cannot keep a private copy of the verified Platform installer: " + os_error(ENOSPC).text);
+        EXPECT_THAT(must(list_folder(private_folder / "installer")), IsEmpty());
+        EXPECT_EQ(stored_record().state, "ready");
+    });
+    EXPECT_TRUE(on_small_disk.succeeds_within(minutes(5)));
 }
 
 TEST_F(Handoff, IsWithdrawnWhenTheScriptCannotBeWrittenOrStarted)

@@ -2,7 +2,10 @@
 
 #include "storage/logs.h"
 #include "storage/state_file.h"
+#include "support/child_process.h"
 #include "update/discover.h"
+
+#include <unistd.h>
 
 namespace velmora {
 
@@ -54,6 +57,13 @@ json::Value UpdateWithCloud::publish_and_discover(json::Object options)
     auto published = publish(std::move(options));
     must(discover_platform_update());
     return published;
+}
+
+bool UpdateWithCloud::small_disks_work() const
+{
+    return ForkedWork([this] {
+        _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1);
+    }).succeeds_within(std::chrono::minutes(1));
 }
 
 } // namespace velmora

@@ -31,6 +31,9 @@ protected:
     json::Value publish(json::Object options = {});
     json::Value publish_and_discover(json::Object options = {});
 
+    // Whether mount_small_disk works here.
+    bool small_disks_work() const;
+
     const Path installer = platform_update_staging_path() / "setup.exe";
     HeadlessApp app;
 };

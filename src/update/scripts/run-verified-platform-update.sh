@@ -85,6 +85,8 @@ if [ "$status" != INSTALLER_COMPLETED ]; then
     rollback_used=true
     restore_executable
 fi
+# They were copies for this run alone; the workspace keeps the installer and the snapshot.
+rm -f -- "$installer" "$backup_exe"
 # Another user who may write in the workspace could put a link at the report's name, or at a temporary one: the
 # report goes into a file that noclobber lets the shell only create, never open where something is, and that file is
 # renamed over the report's name.
