@@ -131,7 +131,8 @@ Result<Handoff> prepare_handoff(const Record& record)
                 .snapshot = snapshot_copy,
                 .report = platform_install_report_path(),
                 .target_version = record.latest_version,
-                .installer_sha256 = sha256_hex(content.bytes()),
+                // What verify_again has just compared the content with.
+                .installer_sha256 = ascii_lower(record.installer_sha256),
             },
         .installer = installer,
         .snapshot = snapshot,

@@ -1,5 +1,6 @@
 #include "update/handoff.h"
 
+#include "common/text.h"
 #include "crypto/sha256.h"
 #include "os/folders.h"
 #include "storage/folders.h"
@@ -43,7 +44,10 @@ TEST_F(Handoff, LeavesSnapshotPlanAndScriptBehindAndEndsTheApplication)
     // As in the folder of temporary files, others may add names here but not touch ours.
     must(make_folders(private_folder));
     fs::permissions(private_folder.parent_path().parent_path(), static_cast<fs::perms>(01777));
-    edit_record([&](auto& record) { record.staged_path = "\u00a0" + installer.string() + " \n"; });
+    edit_record([&](auto& record) {
+        record.staged_path = "\u00a0" + installer.string() + " \n";
+        record.installer_sha256 = ascii_upper(record.installer_sha256);
+    });
 
     const auto result = must(install_platform_update(app));
     EXPECT_EQ(app.exit_status(), 0);
