@@ -4,7 +4,6 @@
 #include "common/text.h"
 #include "crypto/sha256.h"
 #include "records/download.h"
-#include "support/child_process.h"
 #include "update/channel.h"
 #include "update/discover.h"
 #include "update/signature.h"
@@ -252,12 +251,7 @@ TEST_F(Download, WritesItsReportAndLeavesDownloadingWhateverEndsIt)
 // The full disk is our own: the bytes taken so far leave no room to record why the download ended.
 TEST_F(Download, EndsOnAFullDiskAndDownloadsTheSameUpdateOnceThereIsRoom)
 {
-    using std::chrono::minutes;
-    if (!small_disks_work())
-        GTEST_SKIP() << "This system allows no mount namespace.";
-
-    ForkedWork on_small_disk([this] {
-        ASSERT_TRUE(mount_small_disk(programdata_root(), 4 * MIB));
+    on_small_disk(programdata_root(), 4 * MIB, [this] {
         const auto other_files = programdata_root() / "other.bin";
         put_file(other_files, std::string(3 * MIB, 'x'));
         publish_and_discover({{"fillerBytes", 2 * MIB}});
@@ -277,18 +271,12 @@ TEST_F(Download, EndsOnAFullDiskAndDownloadsTheSameUpdateOnceThereIsRoom)
         EXPECT_EQ(result.status.state, "ready");
         EXPECT_THAT(staged_files(), ElementsAre(installer));
     });
-    EXPECT_TRUE(on_small_disk.succeeds_within(minutes(5)));
 }
 
 // Another program fills the disk once the whole installer is in, so that the record of success has no room.
 TEST_F(Download, LeavesNothingStagedWhenTheDiskFillsAfterTheInstallerAndDownloadsItOnceThereIsRoom)
 {
-    using std::chrono::minutes;
-    if (!small_disks_work())
-        GTEST_SKIP() << "This system allows no mount namespace.";
-
-    ForkedWork on_small_disk([this] {
-        ASSERT_TRUE(mount_small_disk(programdata_root(), 4 * MIB));
+    on_small_disk(programdata_root(), 4 * MIB, [this] {
         const auto other_files = programdata_root() / "other.bin";
         const auto held = programdata_root() / "held.bin";
         const auto saving = "Cannot save verified Platform update state: ";
@@ -329,7 +317,6 @@ TEST_F(Download, LeavesNothingStagedWhenTheDiskFillsAfterTheInstallerAndDownload
             must(remove_if_present(installer));
         }
     });
-    EXPECT_TRUE(on_small_disk.succeeds_within(minutes(5)));
 }
 
 TEST_F(Download, EndsAsItWouldHaveWhenItsReportCannotBeWritten)

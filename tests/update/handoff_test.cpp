@@ -4,7 +4,6 @@
 #include "crypto/sha256.h"
 #include "os/folders.h"
 #include "storage/folders.h"
-#include "support/child_process.h"
 #include "update/download.h"
 #include "update/reconcile.h"
 #include "update_fixture.h"
@@ -219,12 +218,7 @@ TEST_F(Handoff, RefusesWhereAnotherUserCouldSwapWhatTheScriptRunsAndClosesItsOwn
 
 TEST_F(Handoff, KeepsNoPrivateCopyThatItCouldNotFinish)
 {
-    using std::chrono::minutes;
-    if (!small_disks_work())
-        GTEST_SKIP() << "This system allows no mount namespace.";
-
-    ForkedWork on_small_disk([this] {
-        ASSERT_TRUE(mount_small_disk(private_folder.parent_path(), MIB));
+    on_small_disk(private_folder.parent_path(), MIB, [this] {
         publish_and_discover({{"fillerBytes", 2 * MIB}});
         must(download_platform_update(app, "job"));
 
@@ -233,7 +227,6 @@ TEST_F(Handoff, KeepsNoPrivateCopyThatItCouldNotFinish)
         EXPECT_THAT(must(list_folder(private_folder / "installer")), IsEmpty());
         EXPECT_EQ(stored_record().state, "ready");
     });
-    EXPECT_TRUE(on_small_disk.succeeds_within(minutes(5)));
 }
 
 TEST_F(Handoff, IsWithdrawnWhenTheScriptCannotBeWrittenOrStarted)

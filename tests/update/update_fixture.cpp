@@ -59,11 +59,16 @@ json::Value UpdateWithCloud::publish_and_discover(json::Object options)
     return published;
 }
 
-bool UpdateWithCloud::small_disks_work() const
+void UpdateWithCloud::on_small_disk(const Path& folder, uint64_t bytes, const std::function<void()>& work)
 {
-    return ForkedWork([this] {
-        _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1);
-    }).succeeds_within(std::chrono::minutes(1));
+    using std::chrono::minutes;
+    if (!ForkedWork([this] { _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1); }).succeeds_within(minutes(1)))
+        GTEST_SKIP() << "This system allows no mount namespace.";
+    ForkedWork forked([&] {
+        ASSERT_TRUE(mount_small_disk(folder, bytes));
+        work();
+    });
+    EXPECT_TRUE(forked.succeeds_within(minutes(5)));
 }
 
 } // namespace velmora

@@ -31,8 +31,9 @@ protected:
     json::Value publish(json::Object options = {});
     json::Value publish_and_discover(json::Object options = {});
 
-    // Whether mount_small_disk works here.
-    bool small_disks_work() const;
+    // Does the work in a fork in which the folder is a disk of that many bytes. Skips the test where the system allows
+    // no mount namespace.
+    void on_small_disk(const Path& folder, uint64_t bytes, const std::function<void()>& work);
 
     const Path installer = platform_update_staging_path() / "setup.exe";
     HeadlessApp app;
