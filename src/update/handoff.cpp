@@ -68,17 +68,19 @@ Result<os::MappedFile> verify_again(const Path& installer, const Record& record)
 Result<Path> private_folder(std::string_view kind)
 {
     const auto cache = TRY(app_cache_dir().context("Cannot resolve the Platform cache directory"));
-    const auto folder = cache / "platform-update" / kind;
+    TRY(make_folders(cache).context("Cannot create the private Platform update folder"));
+    // The customer may have moved the cache elsewhere through a link: what counts is where it leads.
+    const auto own = TRY(resolve_path(cache).context("Cannot create the private Platform update folder"));
+    const auto folder = own / "platform-update" / kind;
     // Each folder of ours on the way is closed, whatever the umask made of it.
-    for (const auto& own : {cache, cache / "platform-update", folder})
-        TRY(os::make_private_folder(own).context("Cannot create the private Platform update folder"));
-    auto resolved = TRY(resolve_path(folder).context("Cannot create the private Platform update folder"));
-    if (const auto open = os::folder_others_can_change(resolved)) {
+    for (const auto& each : {own, own / "platform-update", folder})
+        TRY(os::make_private_folder(each).context("Cannot create the private Platform update folder"));
+    if (const auto open = os::folder_others_can_change(folder)) {
         return fail("The Platform update was not installed: another user of this computer can change the folder {}. "
                     "Make sure that only you can change it and the folders above it, then try again.",
             path_text(*open));
     }
-    return resolved;
+    return folder;
 }
 
 Result<> write_private_copy(const Path& copy, ByteView bytes)

@@ -216,6 +216,19 @@ TEST_F(Handoff, RefusesWhereAnotherUserCouldSwapWhatTheScriptRunsAndClosesItsOwn
     }
 }
 
+TEST_F(Handoff, TakesTheCacheWhereTheCustomersLinkLeads)
+{
+    stage();
+    const auto cache = private_folder.parent_path();
+    const auto elsewhere = home() / "elsewhere";
+    must(remove_tree(cache));
+    for (const auto& folder : {elsewhere, cache.parent_path()})
+        must(make_folders(folder));
+    fs::create_directory_symlink(elsewhere, cache);
+    EXPECT_EQ(error_of(install_platform_update(app)), "(no error)");
+    EXPECT_EQ(read_file(elsewhere / "platform-update/installer/setup.exe"), INSTALLER_TEXT);
+}
+
 TEST_F(Handoff, KeepsNoPrivateCopyThatItCouldNotFinish)
 {
     on_small_disk(private_folder.parent_path(), MIB, [this] {
