@@ -23,7 +23,7 @@ std::mutex authority_mutex;
 bool is_under_way(std::string_view state)
 {
     // A download that could not record its end, on a full disk for one, leaves "downloading" behind. Only this
-    // process downloads for the workspace, so it knows.
+    // process downloads for this user on the workspace, so it knows.
     if (state == STATE_DOWNLOADING)
         return RunningDownload::exists();
     static constexpr std::array ACTIVE = {STATE_READY, STATE_INSTALLING, STATE_RESTART_REQUIRED};
