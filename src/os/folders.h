@@ -13,6 +13,9 @@ std::optional<std::string> environment_variable(const char* name);
 // HOME, else the user's entry in the password database. The folders below lie in it unless a variable says otherwise.
 Result<Path> home_folder();
 
+// The home in the effective user's entry in the password database, which su, sudo, ssh and HOME leave as it is.
+Result<Path> registered_home_folder();
+
 // Holds the workspace.
 Path program_data_folder();
 

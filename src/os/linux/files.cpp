@@ -21,7 +21,42 @@ Result<File> open_regular_file(const Path& path, int flags, const char* mode)
     return as_file(TRY(open_regular(path, flags, status)), mode);
 }
 
+Result<Descriptor> open_folder_others_cannot_change(int parent, const char* name)
+{
+    constexpr int FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int opened = openat(parent, name, FLAGS);
+    // Another start may be making it at the same moment.
+    if (opened < 0 && errno == ENOENT && (mkdirat(parent, name, 0700) == 0 || errno == EEXIST))
+        opened = openat(parent, name, FLAGS);
+    auto folder = TRY(Descriptor::from(opened));
+    struct stat status{};
+    TRY(checked(fstat(folder.get(), &status)));
+    if (others_can_change(status))
+        return os_error(EACCES);
+    return folder;
+}
+
 } // namespace
+
+bool others_can_change(const struct stat& folder)
+{
+    const bool owner_or_administrator = folder.st_uid == geteuid() || folder.st_uid == 0;
+    const bool others_may_rename = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
+    return !owner_or_administrator || others_may_rename;
+}
+
+Result<Descriptor> open_folder_others_cannot_change(const Path& folder)
+{
+    // A relative path would leave the folders above the working folder unchecked, and the system stops at a NUL.
+    if (!folder.is_absolute() || folder.native().contains('\0'))
+        return os_error(EINVAL);
+    auto opened = TRY(open_folder_others_cannot_change(AT_FDCWD, "/"));
+    for (const auto& part : folder.relative_path()) {
+        if (!part.empty())
+            opened = TRY(open_folder_others_cannot_change(opened.get(), part.c_str()));
+    }
+    return opened;
+}
 
 Result<Descriptor> open_regular(const Path& path, int flags, struct stat& status)
 {
@@ -79,11 +114,7 @@ std::optional<Path> folder_others_can_change(const Path& folder)
     for (const auto& part : folder) {
         walked /= part;
         struct stat status{};
-        if (lstat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return walked;
-        const bool owner_or_administrator = status.st_uid == geteuid() || status.st_uid == 0;
-        const bool others_may_rename = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0;
-        if (!owner_or_administrator || others_may_rename)
+        if (lstat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || others_can_change(status))
             return walked;
     }
     return std::nullopt;

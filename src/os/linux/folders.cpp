@@ -66,11 +66,15 @@ Result<Path> home_folder()
 {
     if (const auto home = environment_variable("HOME"))
         return Path(*home);
+    return registered_home_folder();
+}
 
+Result<Path> registered_home_folder()
+{
     passwd entry{};
     passwd* found = nullptr;
     std::array<char, 4096> texts{};
-    getpwuid_r(getuid(), &entry, texts.data(), texts.size(), &found);
+    getpwuid_r(geteuid(), &entry, texts.data(), texts.size(), &found);
     if (!found)
         return fail("unknown path");
     return Path(found->pw_dir);
