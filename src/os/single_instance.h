@@ -12,9 +12,13 @@ namespace velmora::os {
 // takes it back when the process ends, however it ends.
 class SingleInstance {
 public:
-    // Null when another instance runs on the workspace, which then has received the command line. Creates no file, so
-    // neither the home nor the workspace need be writable. Refuses an instance of another user.
-    static Result<std::unique_ptr<SingleInstance>> claim(const Path& workspace, const CommandLine& command_line);
+    // Null when another instance runs on the workspace, which then has received the command line. Refuses an instance
+    // of another user. Holds a lock file in `lock_folder`, a path without links, making the folders that are missing.
+    // Where no other user is kept off that file, or it cannot be made, as in a read-only home, the start creates
+    // nothing and meets the others at a name that another user could take first. Neither the home nor the workspace
+    // need be writable.
+    static Result<std::unique_ptr<SingleInstance>> claim(
+        const Path& workspace, const Result<Path>& lock_folder, const CommandLine& command_line);
 
     virtual ~SingleInstance() = default;
 

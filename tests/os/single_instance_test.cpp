@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,10 +25,14 @@ protected:
     SingleInstances() { must(make_folders(home() / "ProgramData")); }
 
     Path workspace() const { return home() / "ProgramData/Velmora"; }
+    // As in the user's home, which is not there yet either.
+    Path lock_folder() const { return home() / "user/.cache/com.velmora.platform"; }
 
-    std::unique_ptr<SingleInstance> first(const Path& workspace)
+    std::unique_ptr<SingleInstance> first(const Path& workspace) { return first(workspace, lock_folder()); }
+
+    static std::unique_ptr<SingleInstance> first(const Path& workspace, const Path& lock_folder)
     {
-        auto instance = must(SingleInstance::claim(workspace, {"velmora-desktop"}));
+        auto instance = must(SingleInstance::claim(workspace, lock_folder, {"velmora-desktop"}));
         if (!instance)
             throw std::runtime_error("another instance runs");
         return instance;
@@ -47,9 +52,37 @@ protected:
         return heard_;
     }
 
-    static bool hands_over(const Path& workspace, const CommandLine& command_line)
+    bool hands_over(const Path& workspace, const CommandLine& command_line) const
     {
-        return !must(SingleInstance::claim(workspace, command_line));
+        return hands_over(workspace, lock_folder(), command_line);
+    }
+
+    static bool hands_over(const Path& workspace, const Path& lock_folder, const CommandLine& command_line)
+    {
+        return !must(SingleInstance::claim(workspace, lock_folder, command_line));
+    }
+
+    Path lock_file() const { return must(list_folder(lock_folder())).at(0); }
+
+    // As long as the lock file still holds what an earlier run left, such as a name that someone else holds now, a
+    // later start tries again; once the instance has written its own name, it meets the instance.
+    bool meets_past(std::string_view left)
+    {
+        const auto instance = first(workspace());
+        listen(*instance);
+        const auto written = must(read_file(lock_file()));
+        must(write_file(lock_file(), left));
+        auto later = std::async(std::launch::async, [&] { return hands_over(workspace(), {"velmora-desktop"}); });
+        std::this_thread::sleep_for(300ms); // It keeps trying all this time.
+        must(write_file(lock_file(), written));
+        return later.get();
+    }
+
+    // The name at which the last run met later starts.
+    std::string name_of_last_run()
+    {
+        first(workspace());
+        return must(read_file(lock_file()));
     }
 
 private:
@@ -90,18 +123,22 @@ TEST_F(SingleInstances, EveryStartOnOneWorkspaceMeetsItsOneInstance)
     }
     EXPECT_EQ(heard(), expected);
     EXPECT_FALSE(path_exists(workspace()));
+    // No other user can reach the lock.
+    EXPECT_EQ(mode_of(lock_folder()), 0700);
+    EXPECT_EQ(mode_of(lock_file()), 0600);
 
-    EXPECT_TRUE(must(SingleInstance::claim(home() / "Other/Velmora", {"velmora-desktop"})));
+    EXPECT_TRUE(must(SingleInstance::claim(home() / "Other/Velmora", lock_folder(), {"velmora-desktop"})));
 }
 
 TEST_F(SingleInstances, MeetWhateverTheLengthOfThePaths)
 {
     set_environment("HOME", home() / std::string(150, 'h'));
     const auto long_workspace = home() / std::string(200, 'w') / "Velmora";
-    const auto instance = first(long_workspace);
+    const auto long_lock_folder = home() / std::string(200, 'l') / std::string(200, 'l');
+    const auto instance = first(long_workspace, long_lock_folder);
     listen(*instance);
 
-    EXPECT_TRUE(hands_over(long_workspace, {"velmora-desktop", "--silent"}));
+    EXPECT_TRUE(hands_over(long_workspace, long_lock_folder, {"velmora-desktop", "--silent"}));
     EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
 }
 
@@ -116,7 +153,7 @@ TEST_F(SingleInstances, NeedNothingOfTheHomeFolder)
     instance->withdraw();
 
     EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
-    EXPECT_THAT(must(list_folder(home())), ElementsAre(home() / "ProgramData", home() / "file"));
+    EXPECT_THAT(must(list_folder(home())), ElementsAre(home() / "ProgramData", home() / "file", home() / "user"));
 }
 
 // Any user may take any name of the abstract kind.
@@ -126,13 +163,17 @@ TEST_F(SingleInstances, GiveNoStartToAnotherUserAndTakeNoneFromOne)
         GTEST_SKIP() << "only root can act as another user";
     // Another user's process that computes the same name: its effective user is what its peers see.
     const auto as_another_user = [] { ASSERT_EQ(seteuid(65534), 0); };
+    // A lock folder of another user's, where none of them can hold the lock, leaves them the fixed name.
+    const auto theirs = home() / "theirs";
+    must(make_folders(theirs));
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
 
     std::array<int, 2> ready{};
     ASSERT_EQ(pipe(ready.data()), 0);
     {
         const ForkedWork squatter([&] {
             as_another_user();
-            const auto held = first(workspace());
+            const auto held = first(workspace(), theirs);
             ASSERT_EQ(write(ready[1], "!", 1), 1);
             pause();
         });
@@ -140,18 +181,20 @@ TEST_F(SingleInstances, GiveNoStartToAnotherUserAndTakeNoneFromOne)
         char byte = 0;
         ASSERT_EQ(read(ready[0], &byte, 1), 1);
         close(ready[0]);
-        EXPECT_EQ(error_of(SingleInstance::claim(workspace(), {"velmora-desktop"})),
+        EXPECT_EQ(error_of(SingleInstance::claim(workspace(), theirs, {"velmora-desktop"})),
             "another user holds the instance's address");
+        // Nobody else can take the place of a start that holds a lock of its own.
+        EXPECT_TRUE(must(SingleInstance::claim(workspace(), lock_folder(), {"velmora-desktop"})));
     }
 
-    const auto instance = first(workspace());
+    const auto instance = first(workspace(), theirs);
     listen(*instance);
     const ForkedWork intruder([&] {
         as_another_user();
-        best_effort(SingleInstance::claim(workspace(), {"velmora-desktop", "--launch-product", "intruder"}));
+        best_effort(SingleInstance::claim(workspace(), theirs, {"velmora-desktop", "--launch-product", "intruder"}));
     });
     std::this_thread::sleep_for(300ms); // It keeps trying all this time.
-    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop"}));
+    EXPECT_TRUE(hands_over(workspace(), theirs, {"velmora-desktop"}));
     EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop"}));
 }
 
@@ -169,8 +212,8 @@ TEST_F(SingleInstances, LeaveTheStartsStillWaitingToTakeOverOnceWithdrawn)
     // One start holds the listener while the next waits in its queue.
     auto served = std::async(std::launch::async, [&] { return hands_over(workspace(), {"velmora-desktop"}); });
     ASSERT_TRUE(eventually([&] { return taken_in == 1; }));
-    auto waiting =
-        std::async(std::launch::async, [&] { return must(SingleInstance::claim(workspace(), {"velmora-desktop"})); });
+    auto waiting = std::async(std::launch::async,
+        [&] { return must(SingleInstance::claim(workspace(), lock_folder(), {"velmora-desktop"})); });
     std::this_thread::sleep_for(300ms);
     instance->withdraw();
     go_on.set_value();
@@ -179,6 +222,84 @@ TEST_F(SingleInstances, LeaveTheStartsStillWaitingToTakeOverOnceWithdrawn)
     instance.reset(); // As the process ends.
     EXPECT_TRUE(waiting.get());
     EXPECT_EQ(taken_in, 1);
+}
+
+TEST_F(SingleInstances, FallBackToOneNameWhereNoLockIsTheirsAlone)
+{
+    first(workspace()); // Leaves the lock file, whose name the places below take.
+    const auto lock_name = lock_file().filename();
+    const auto at = [&](const char* name) { return home() / name; };
+    const auto lock_named = [&](const char* folder, const std::function<void(const Path&)>& put) {
+        return [&, folder, put] {
+            must(make_folders(at(folder)));
+            put(at(folder) / lock_name);
+            return at(folder);
+        };
+    };
+    const std::pair<const char*, std::function<Path()>> places[] = {
+        {"a file in the way",
+            [&] {
+                put_file(at("file"), "");
+                return at("file/lock");
+            }},
+        {"a folder open to others",
+            [&] {
+                must(make_folders(at("open")));
+                std::filesystem::permissions(at("open"), std::filesystem::perms::all);
+                return at("open");
+            }},
+        {"a link in its place",
+            [&] {
+                must(make_folders(at("target")));
+                std::filesystem::create_directory_symlink(at("target"), at("link"));
+                return at("link");
+            }},
+        {"a folder for the lock", lock_named("folder", [](const Path& lock) { must(make_folders(lock)); })},
+        {"a link for the lock",
+            lock_named("linked",
+                [&](const Path& lock) {
+                    put_file(at("elsewhere"), "");
+                    std::filesystem::create_symlink(at("elsewhere"), lock);
+                })},
+        {"a pipe for the lock",
+            lock_named("piped", [](const Path& lock) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); })},
+    };
+    std::vector<CommandLine> expected;
+    for (const auto& [what, prepare] : places) {
+        const auto place = prepare();
+        const auto instance = first(workspace(), place);
+        listen(*instance);
+        expected.push_back({"velmora-desktop", what});
+        EXPECT_TRUE(hands_over(workspace(), place, expected.back())) << what;
+    }
+    EXPECT_EQ(heard(), expected);
+    // Nothing was put where others could change it or a link leads.
+    EXPECT_THAT(must(list_folder(at("open"))), IsEmpty());
+    EXPECT_THAT(must(list_folder(at("target"))), IsEmpty());
+    EXPECT_EQ(must(read_file(at("elsewhere"))), "");
+}
+
+TEST_F(SingleInstances, MeetTheInstanceWhileTheLockStillNamesAnEarlierRun)
+{
+    const auto earlier = name_of_last_run();
+    for (const std::string_view left : {std::string_view(earlier), std::string_view()})
+        EXPECT_TRUE(meets_past(left)) << "left: " << left;
+    EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop"}, CommandLine{"velmora-desktop"}));
+}
+
+// Anyone may take the name of an earlier run, which the lock file holds until the instance has written its own.
+TEST_F(SingleInstances, MeetTheInstanceWhileAnotherUserHoldsTheNameOfAnEarlierRun)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    for (const char* squatting : {"listen", "bind"}) {
+        const auto earlier = name_of_last_run();
+        ChildProcess squatter(
+            {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", SOCKET_SQUATTER, squatting, earlier});
+        ASSERT_EQ(squatter.read_line(), "ready");
+        EXPECT_TRUE(meets_past(earlier)) << squatting;
+    }
+    EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop"}, CommandLine{"velmora-desktop"}));
 }
 
 TEST_F(SingleInstances, ServeTheNextStartAfterAcceptHasFailed)

@@ -4,6 +4,7 @@
 #include "host/gtk/desktop_app.h"
 #include "host/gtk/main_thread.h"
 #include "host/gtk/web_context.h"
+#include "os/folders.h"
 #include "os/process.h"
 #include "os/single_instance.h"
 
@@ -42,6 +43,13 @@ void set_window_icons(EmbeddedFiles files)
     g_list_free_full(icons, g_object_unref);
 }
 
+// Where every start of this user looks, whatever HOME and the XDG variables say. A link may lead to the home, but not
+// below it.
+Result<Path> instance_lock_folder()
+{
+    return TRY(resolve_path(TRY(os::registered_home_folder()))) / ".cache" / APP_IDENTIFIER;
+}
+
 // Workers may still be running, all but those of AppDefinition's unfinished work. Waiting for them would keep a closed
 // program alive, and running destructors would pull their state away under them; every file is written so that
 // stopping at any moment is safe.
@@ -56,7 +64,8 @@ void set_window_icons(EmbeddedFiles files)
 Error run_application(const AppDefinition& definition)
 {
     const auto instance =
-        TRY(os::SingleInstance::claim(definition.workspace, os::current_command_line()).context("single instance"));
+        TRY(os::SingleInstance::claim(definition.workspace, instance_lock_folder(), os::current_command_line())
+                .context("single instance"));
     if (!instance)
         end_process(0);
 

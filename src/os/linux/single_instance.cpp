@@ -2,9 +2,12 @@
 
 #include "common/build_settings.h"
 #include "common/text.h"
+#include "crypto/random.h"
 #include "crypto/sha256.h"
 #include "os/linux/descriptor.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -13,8 +16,10 @@
 #include <chrono>
 #include <thread>
 
-// The first start on a workspace takes a socket's name, and a later start gives it its command line there: each word
-// ends in a zero byte, and one byte back says that it has been acted on.
+// The first start on a workspace holds a lock file that only its user can reach, and listens at a socket name that is
+// new for each run and written into that file. A later start that finds the lock held reads the name and gives its
+// command line there: each word ends in a zero byte, and one byte back says that it has been acted on. Where no such
+// file can be had, the first start takes a name that follows from the user and the workspace alone.
 namespace velmora::os {
 namespace {
 
@@ -39,25 +44,49 @@ constexpr PassingFailure PASSING_FAILURES[] = {
 };
 
 // An abstract socket's name lies in no folder, so neither HOME, the XDG variables nor a writable home decide it: starts
-// under su, sudo or ssh see other ones, yet work on the same workspace. Named after the workspace, which need not exist
-// yet and may be spelled in several ways.
+// under su, sudo or ssh see other ones, yet work on the same workspace.
 struct Address {
     sockaddr_un address{.sun_family = AF_UNIX};
     socklen_t size = 0;
 };
 
-Address address_of(const Path& workspace)
+Address address_named(std::string_view name)
 {
-    std::error_code unresolved;
-    const auto resolved = std::filesystem::weakly_canonical(workspace, unresolved);
-    const auto digest = sha256_hex((unresolved ? workspace : resolved).string()).substr(0, 32);
-    const auto name =
-        fmt::format("{}.instance-{}-{}", std::string_view(APP_IDENTIFIER).substr(0, 64), getuid(), digest);
     Address address;
     // The leading zero byte makes it abstract; its length, not a terminating zero, ends it.
     const auto length = name.copy(address.address.sun_path + 1, sizeof address.address.sun_path - 1);
     address.size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
     return address;
+}
+
+std::string_view name_of(const Address& address)
+{
+    return {address.address.sun_path + 1, address.size - offsetof(sockaddr_un, sun_path) - 1};
+}
+
+std::string name_of_instance(std::string_view tail)
+{
+    return fmt::format("{}.instance-{}-{}", std::string_view(APP_IDENTIFIER).substr(0, 64), getuid(), tail);
+}
+
+// The workspace need not exist yet, and may be spelled in several ways.
+std::string digest_of(const Path& workspace)
+{
+    std::error_code unresolved;
+    const auto resolved = std::filesystem::weakly_canonical(workspace, unresolved);
+    return sha256_hex((unresolved ? workspace : resolved).string()).substr(0, 32);
+}
+
+// Any user who knows the workspace knows this one, and may take it first.
+Address fixed_address(const Path& workspace)
+{
+    return address_named(name_of_instance(digest_of(workspace)));
+}
+
+// Nobody can have taken it before this run made it.
+Address fresh_address()
+{
+    return address_named(name_of_instance(random_hex(16)));
 }
 
 Result<Descriptor> open_endpoint()
@@ -76,14 +105,12 @@ Error another_user()
 }
 
 // Anyone may take any abstract name: only a peer of this user may give or take a command line.
-Result<> need_own_user(const Descriptor& connection)
+Result<bool> is_own_user(const Descriptor& connection)
 {
     ucred peer{};
     socklen_t size = sizeof peer;
     TRY(checked(getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size)));
-    if (peer.uid != getuid())
-        return another_user();
-    return {};
+    return peer.uid == getuid();
 }
 
 Result<> limit_waiting(const Descriptor& connection)
@@ -115,11 +142,16 @@ Result<std::string> receive_all(const Descriptor& connection)
     }
 }
 
-Result<> hand_over(const Address& address, const CommandLine& command_line)
+// Met at a name, a process of another user is no failure to reach it: whether to wait for the name to change is the
+// caller's to decide.
+enum class Meeting { HandedOver, AnotherUser };
+
+Result<Meeting> hand_over(const Address& address, const CommandLine& command_line)
 {
     const auto connection = TRY(open_endpoint());
     TRY(checked(connect(connection.get(), as_socket_address(address), address.size)));
-    TRY(need_own_user(connection));
+    if (!TRY(is_own_user(connection)))
+        return Meeting::AnotherUser;
     for (const auto& word : command_line)
         TRY(send_all(connection, word + '\0'));
     TRY(checked(shutdown(connection.get(), SHUT_WR)));
@@ -129,13 +161,69 @@ Result<> hand_over(const Address& address, const CommandLine& command_line)
     const bool delivered = answer ? !answer->empty() : answer.error() == os_error(EAGAIN);
     if (!delivered)
         return fail("the running instance has ended");
+    return Meeting::HandedOver;
+}
+
+Result<Descriptor> listen_at(const Address& address)
+{
+    auto listener = TRY(open_endpoint());
+    TRY(checked(bind(listener.get(), as_socket_address(address), address.size)));
+    TRY(checked(::listen(listener.get(), SOMAXCONN)));
+    return listener;
+}
+
+// In a folder that no other user can change, and owner only: nobody else can take it, hold it or write in it.
+Result<Descriptor> open_lock(const Path& folder, const Path& workspace)
+{
+    const auto place = TRY(open_folder_others_cannot_change(folder));
+    const auto name = fmt::format("instance-{}.lock", digest_of(workspace));
+    auto lock =
+        TRY(Descriptor::from(openat(place.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)));
+    struct stat status{};
+    TRY(checked(fstat(lock.get(), &status)));
+    if (!S_ISREG(status.st_mode) || status.st_uid != geteuid())
+        return os_error(EACCES);
+    return lock;
+}
+
+// False while another process holds it.
+Result<bool> take(const Descriptor& lock)
+{
+    if (TEMP_FAILURE_RETRY(flock(lock.get(), LOCK_EX | LOCK_NB)) == 0)
+        return true;
+    if (errno == EWOULDBLOCK)
+        return false;
+    return os_error();
+}
+
+Result<> announce(const Descriptor& lock, const Address& address)
+{
+    const auto name = name_of(address);
+    const auto written = TEMP_FAILURE_RETRY(pwrite(lock.get(), name.data(), name.size(), 0));
+    TRY(checked(written));
+    // Only a full disk writes less.
+    if (static_cast<size_t>(written) != name.size())
+        return os_error(ENOSPC);
     return {};
+}
+
+// Until its holder has emptied the file and written the name of this run, it holds nothing or the name of an earlier
+// run, which anyone may have taken since.
+Result<Meeting> hand_over_to_holder(const Descriptor& lock, const CommandLine& command_line)
+{
+    std::array<char, sizeof sockaddr_un::sun_path - 1> name{};
+    const auto length = TEMP_FAILURE_RETRY(pread(lock.get(), name.data(), name.size(), 0));
+    TRY(checked(length));
+    if (length == 0)
+        return fail("the running instance has not told where it listens");
+    return hand_over(address_named({name.data(), static_cast<size_t>(length)}), command_line);
 }
 
 class FirstInstance final : public SingleInstance {
 public:
-    explicit FirstInstance(Descriptor listener)
+    FirstInstance(Descriptor listener, Descriptor lock)
         : listener_(std::move(listener))
+        , lock_(std::move(lock))
     {
     }
 
@@ -147,7 +235,7 @@ public:
         thread_ = std::jthread([this] { serve_later_starts(); });
     }
 
-    // The name stays taken until the process ends, and a shut down listener refuses every new start.
+    // The lock, or the name, stays taken until the process ends, and a shut down listener refuses every new start.
     void withdraw() override
     {
         withdrawn_ = true;
@@ -177,7 +265,8 @@ private:
 
     Result<> serve(const Descriptor& connection) const
     {
-        TRY(need_own_user(connection));
+        if (!TRY(is_own_user(connection)))
+            return another_user();
         const auto message = TRY(receive_all(connection));
         const auto words = split(message, '\0');
         on_later_start_({words.begin(), words.end() - 1});
@@ -185,16 +274,34 @@ private:
     }
 
     Descriptor listener_;
+    Descriptor lock_; // None where the name is fixed.
     std::function<void(CommandLine)> on_later_start_;
     std::atomic<bool> withdrawn_ = false;
     std::jthread thread_;
 };
 
-} // namespace
-
-Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const Path& workspace, const CommandLine& command_line)
+Result<std::unique_ptr<SingleInstance>> claim_lock(Descriptor lock, const CommandLine& command_line)
 {
-    const auto address = address_of(workspace);
+    // Its holder may not be listening yet, or no longer: one that has withdrawn holds it until its end.
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (!TRY(take(lock))) {
+        const auto met = hand_over_to_holder(lock, command_line);
+        if (met && *met == Meeting::HandedOver)
+            return nullptr;
+        if (std::chrono::steady_clock::now() > deadline)
+            return met ? another_user() : met.error();
+        std::this_thread::sleep_for(10ms);
+    }
+    TRY(checked(ftruncate(lock.get(), 0)));
+    const auto address = fresh_address();
+    auto listener = TRY(listen_at(address));
+    TRY(announce(lock, address));
+    return std::make_unique<FirstInstance>(std::move(listener), std::move(lock));
+}
+
+Result<std::unique_ptr<SingleInstance>> claim_fixed_name(const Path& workspace, const CommandLine& command_line)
+{
+    const auto address = fixed_address(workspace);
     auto listener = TRY(open_endpoint());
 
     // Only one process can take the name. Its holder may not be listening yet, or no longer: one that has withdrawn
@@ -203,16 +310,29 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const Path& worksp
     while (bind(listener.get(), as_socket_address(address), address.size) != 0) {
         if (errno != EADDRINUSE)
             return os_error();
-        const auto handed_over = hand_over(address, command_line);
-        if (handed_over)
+        const auto met = hand_over(address, command_line);
+        if (met && *met == Meeting::HandedOver)
             return nullptr;
         // Waiting would not make another user's listener ours.
-        if (handed_over.error() == another_user() || std::chrono::steady_clock::now() > deadline)
-            return handed_over.error();
+        if (met)
+            return another_user();
+        if (std::chrono::steady_clock::now() > deadline)
+            return met.error();
         std::this_thread::sleep_for(10ms);
     }
     TRY(checked(::listen(listener.get(), SOMAXCONN)));
-    return std::make_unique<FirstInstance>(std::move(listener));
+    return std::make_unique<FirstInstance>(std::move(listener), Descriptor());
+}
+
+} // namespace
+
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(
+    const Path& workspace, const Result<Path>& lock_folder, const CommandLine& command_line)
+{
+    auto lock = lock_folder ? open_lock(*lock_folder, workspace) : Result<Descriptor>(lock_folder.error());
+    if (!lock)
+        return claim_fixed_name(workspace, command_line);
+    return claim_lock(std::move(*lock), command_line);
 }
 
 } // namespace velmora::os
