@@ -1,12 +1,51 @@
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { userInfo } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import test from 'node:test';
-import { BUILD_DIR } from './support/desktop.js';
+import { BUILD_DIR, workspaceDigest } from './support/desktop.js';
 import { eventually, openDesktop, startApp, until } from './support/harness.js';
 import { becomeCustomer, installNewProduct, launch, runtimeFolders } from './support/installed-products.js';
+
+/** The abstract socket names that a process has bound, which /proc/net/unix shows to every user. */
+function boundNames(pid) {
+  const sockets = readdirSync(`/proc/${pid}/fd`).map((fd) => {
+    try {
+      return readlinkSync(`/proc/${pid}/fd/${fd}`, 'utf8');
+    } catch {
+      return ''; // Closed since.
+    }
+  });
+  return readFileSync('/proc/net/unix', 'utf8')
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .filter(([, , , , , , inode, name]) => name?.startsWith('@') && sockets.includes(`socket:[${inode}]`))
+    .map(([, , , , , , , name]) => name.slice(1));
+}
+
+/** The name at which starts on the workspace meet where they can hold no lock: anyone who knows the workspace knows it. */
+function fixedName(desktop) {
+  return `${basename(desktop.configFolder)}.instance-${process.getuid()}-${workspaceDigest(desktop.workspace)}`;
+}
+
+/** Has user nobody take the names, listening at them or only bound. Gives what frees them. */
+async function squat(how, names) {
+  const squatter = spawn(
+    'setpriv',
+    ['--reuid=nobody', '--regid=nogroup', '--clear-groups', join(BUILD_DIR, 'tests/socket_squatter'), how, ...names],
+    { stdio: ['pipe', 'pipe', 'inherit'] },
+  );
+  let said = '';
+  squatter.stdout.setEncoding('utf8').on('data', (text) => (said += text));
+  await until(() => said.includes('ready') || squatter.exitCode !== null, 'the names to be taken');
+  assert.equal(squatter.exitCode, null, `nobody could not take ${names}`);
+  return () => {
+    squatter.stdin.end();
+    return until(() => squatter.exitCode !== null, 'the names to be free');
+  };
+}
 
 test('a start prints its banner, and without a display ends with 101', async (t) => {
   const desktop = await openDesktop(t, { env: { DISPLAY: '' } });
@@ -78,6 +117,45 @@ test(
     await desktop.screen.window('main');
     assert.ok(first.running, first.stderr);
     assert.equal(await desktop.spawn().exited(), 0);
+    assert.equal((await desktop.screen.windows()).length, 1);
+  },
+);
+
+test(
+  'names that another user takes after a run keep no start from its window or from handing over',
+  { skip: process.getuid() !== 0 && 'only root can act as another user' },
+  async (t) => {
+    const desktop = await openDesktop(t);
+    let app = await desktop.start();
+    for (const how of ['listen', 'bind']) {
+      const names = boundNames(app.process.pid);
+      assert.notDeepEqual(names, []);
+      await app.quit();
+      const free = await squat(how, [...new Set([...names, fixedName(desktop)])]);
+      t.after(free);
+
+      app = await desktop.start();
+      assert.equal(await desktop.spawn().exited(), 0, how);
+      assert.equal((await desktop.screen.windows()).length, 1, how);
+      await free();
+    }
+  },
+);
+
+test(
+  'a start whose registered home is read-only meets later starts at the fixed name',
+  { skip: process.getuid() !== 0 && 'only root can mount a folder' },
+  async (t) => {
+    const desktop = await openDesktop(t);
+    const readOnly = 'mount --bind -o ro "$1" "$1" && exec "$0"';
+    const home = userInfo().homedir;
+    const first = desktop.spawn(['--mount', 'sh', '-c', readOnly, desktop.executable, home], 'unshare');
+
+    await desktop.screen.window('main');
+    assert.ok(first.running, first.stderr);
+    assert.deepEqual(boundNames(first.pid), [fixedName(desktop)]);
+    const inside = ['--target', String(first.pid), '--mount', desktop.executable];
+    assert.equal(await desktop.spawn(inside, 'nsenter').exited(), 0);
     assert.equal((await desktop.screen.windows()).length, 1);
   },
 );

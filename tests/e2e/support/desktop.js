@@ -1,7 +1,17 @@
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { createHash } from 'node:crypto';
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
+import { tmpdir, userInfo } from 'node:os';
+import { basename, dirname, isAbsolute, join, resolve } from 'node:path';
 import { LocalCloud } from '../../../tools/local-cloud/local-cloud.js';
 import { App } from './app.js';
 import { Child } from './child.js';
@@ -12,6 +22,22 @@ export const BUILD_DIR = resolve(process.env.VELMORA_BUILD_DIR ?? 'build/sanitiz
 
 const IDENTIFIER = readFileSync(join(BUILD_DIR, 'CMakeCache.txt'), 'utf8').match(/^VELMORA_IDENTIFIER:\w+=(.*)$/m)[1];
 const CRASH_REPORT = /Sanitizer|runtime error:|terminate called/;
+
+/** How the program names what belongs to a workspace, which need not exist yet. */
+export function workspaceDigest(workspace) {
+  return createHash('sha256').update(resolvedAsFarAsThere(workspace)).digest('hex').slice(0, 32);
+}
+
+function resolvedAsFarAsThere(path) {
+  if (existsSync(path) || dirname(path) === path) return realpathSync(path);
+  return join(resolvedAsFarAsThere(dirname(path)), basename(path));
+}
+
+/** Where a start with that environment keeps its workspace. */
+function workspaceOf({ PROGRAMDATA, XDG_DATA_HOME, HOME }) {
+  const dataFolder = isAbsolute(XDG_DATA_HOME ?? '') ? XDG_DATA_HOME : join(HOME || userInfo().homedir, '.local/share');
+  return join(PROGRAMDATA || dataFolder, 'Velmora');
+}
 
 /** One user's computer: a screen, a fresh home folder, and the program. Nothing is shared with any other. */
 export class Desktop {
@@ -30,6 +56,7 @@ export class Desktop {
 
   #programs = [];
   #drivers = [];
+  #workspaces = new Set();
 
   /** The home folder is named like the user, and a user's name may hold any character. */
   constructor({ homeName = 'home' } = {}) {
@@ -79,6 +106,7 @@ export class Desktop {
   /** Starts the program without a driver, as for a second start, and gives its Child. */
   spawn(args = [], program = this.executable, env = {}) {
     this.#programs.push(new Child(program, args, { ...this.env, ...env }));
+    this.#workspaces.add(workspaceOf({ ...this.env, ...env }));
     return this.#programs.at(-1);
   }
 
@@ -97,6 +125,11 @@ export class Desktop {
   async tearDown() {
     for (const program of this.#programs) await program.dispose();
     await Promise.all([...this.#drivers.map((driver) => driver.stop()), this.cloud?.stop(), this.screen.stop()]);
+    // The program holds its lock in the real home of the user who runs the tests.
+    for (const workspace of this.#workspaces) {
+      const lock = join(userInfo().homedir, '.cache', IDENTIFIER, `instance-${workspaceDigest(workspace)}.lock`);
+      rmSync(lock, { force: true });
+    }
     rmSync(this.root, { recursive: true, force: true, maxRetries: 10 });
 
     for (const { status, killed, stderr } of this.#programs) {
