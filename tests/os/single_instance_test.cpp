@@ -287,6 +287,21 @@ TEST_F(SingleInstances, MeetTheInstanceWhileTheLockStillNamesAnEarlierRun)
     EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop"}, CommandLine{"velmora-desktop"}));
 }
 
+// On a full disk, for one, the instance cannot write its name: holding the lock still, it listens at the fixed name.
+TEST_F(SingleInstances, MeetAnInstanceThatCouldNotWriteItsName)
+{
+    std::unique_ptr<SingleInstance> instance;
+    {
+        const FileSizeLimit nothing_grows(0);
+        instance = first(workspace());
+    }
+    listen(*instance);
+    EXPECT_EQ(must(read_file(lock_file())), "");
+
+    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop", "--silent"}));
+    EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
+}
+
 // Anyone may take the name of an earlier run, which the lock file holds until the instance has written its own.
 TEST_F(SingleInstances, MeetTheInstanceWhileAnotherUserHoldsTheNameOfAnEarlierRun)
 {

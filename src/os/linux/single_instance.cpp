@@ -19,7 +19,8 @@
 // The first start on a workspace holds a lock file that only its user can reach, and listens at a socket name that is
 // new for each run and written into that file. A later start that finds the lock held reads the name and gives its
 // command line there: each word ends in a zero byte, and one byte back says that it has been acted on. Where no such
-// file can be had, the first start takes a name that follows from the user and the workspace alone.
+// file can be had, or the name cannot be written into it, the first start takes a name that follows from the user and
+// the workspace alone.
 namespace velmora::os {
 namespace {
 
@@ -196,6 +197,7 @@ Result<bool> take(const Descriptor& lock)
     return os_error();
 }
 
+// Over the name of the earlier run, which has the same length, so that a full disk need not keep it out.
 Result<> announce(const Descriptor& lock, const Address& address)
 {
     const auto name = name_of(address);
@@ -204,18 +206,18 @@ Result<> announce(const Descriptor& lock, const Address& address)
     // Only a full disk writes less.
     if (static_cast<size_t>(written) != name.size())
         return os_error(ENOSPC);
-    return {};
+    return checked(ftruncate(lock.get(), static_cast<off_t>(name.size())));
 }
 
-// Until its holder has emptied the file and written the name of this run, it holds nothing or the name of an earlier
-// run, which anyone may have taken since.
-Result<Meeting> hand_over_to_holder(const Descriptor& lock, const CommandLine& command_line)
+// While its holder writes the name of this run, the file may still hold an earlier run's, which anyone may have taken
+// since, or part of it. Empty, it says that the holder could not write it and listens at the fixed name.
+Result<Meeting> hand_over_to_holder(const Descriptor& lock, const Address& fixed, const CommandLine& command_line)
 {
     std::array<char, sizeof sockaddr_un::sun_path - 1> name{};
     const auto length = TEMP_FAILURE_RETRY(pread(lock.get(), name.data(), name.size(), 0));
     TRY(checked(length));
     if (length == 0)
-        return fail("the running instance has not told where it listens");
+        return hand_over(fixed, command_line);
     return hand_over(address_named({name.data(), static_cast<size_t>(length)}), command_line);
 }
 
@@ -280,28 +282,10 @@ private:
     std::jthread thread_;
 };
 
-Result<std::unique_ptr<SingleInstance>> claim_lock(Descriptor lock, const CommandLine& command_line)
+// A lock that this start holds goes with the instance.
+Result<std::unique_ptr<SingleInstance>> claim_fixed_name(
+    const Address& address, const CommandLine& command_line, Descriptor lock = Descriptor())
 {
-    // Its holder may not be listening yet, or no longer: one that has withdrawn holds it until its end.
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (!TRY(take(lock))) {
-        const auto met = hand_over_to_holder(lock, command_line);
-        if (met && *met == Meeting::HandedOver)
-            return nullptr;
-        if (std::chrono::steady_clock::now() > deadline)
-            return met ? another_user() : met.error();
-        std::this_thread::sleep_for(10ms);
-    }
-    TRY(checked(ftruncate(lock.get(), 0)));
-    const auto address = fresh_address();
-    auto listener = TRY(listen_at(address));
-    TRY(announce(lock, address));
-    return std::make_unique<FirstInstance>(std::move(listener), std::move(lock));
-}
-
-Result<std::unique_ptr<SingleInstance>> claim_fixed_name(const Path& workspace, const CommandLine& command_line)
-{
-    const auto address = fixed_address(workspace);
     auto listener = TRY(open_endpoint());
 
     // Only one process can take the name. Its holder may not be listening yet, or no longer: one that has withdrawn
@@ -321,7 +305,35 @@ Result<std::unique_ptr<SingleInstance>> claim_fixed_name(const Path& workspace, 
         std::this_thread::sleep_for(10ms);
     }
     TRY(checked(::listen(listener.get(), SOMAXCONN)));
-    return std::make_unique<FirstInstance>(std::move(listener), Descriptor());
+    return std::make_unique<FirstInstance>(std::move(listener), std::move(lock));
+}
+
+Result<std::unique_ptr<SingleInstance>> claim_lock(
+    Descriptor lock, const Address& fixed, const CommandLine& command_line)
+{
+    // Its holder may not be listening yet, or no longer: one that has withdrawn holds it until its end.
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+        const auto taken = take(lock);
+        // A file system that keeps no locks, as some network homes, leaves every start the fixed name.
+        if (!taken)
+            return claim_fixed_name(fixed, command_line);
+        if (*taken)
+            break;
+        const auto met = hand_over_to_holder(lock, fixed, command_line);
+        if (met && *met == Meeting::HandedOver)
+            return nullptr;
+        if (std::chrono::steady_clock::now() > deadline)
+            return met ? another_user() : met.error();
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto address = fresh_address();
+    auto listener = TRY(listen_at(address));
+    if (announce(lock, address))
+        return std::make_unique<FirstInstance>(std::move(listener), std::move(lock));
+    // Held still, the lock keeps later starts from taking it, and the empty file sends them to the fixed name.
+    TRY(checked(ftruncate(lock.get(), 0)));
+    return claim_fixed_name(fixed, command_line, std::move(lock));
 }
 
 } // namespace
@@ -329,10 +341,11 @@ Result<std::unique_ptr<SingleInstance>> claim_fixed_name(const Path& workspace, 
 Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(
     const Path& workspace, const Result<Path>& lock_folder, const CommandLine& command_line)
 {
+    const auto fixed = fixed_address(workspace);
     auto lock = lock_folder ? open_lock(*lock_folder, workspace) : Result<Descriptor>(lock_folder.error());
     if (!lock)
-        return claim_fixed_name(workspace, command_line);
-    return claim_lock(std::move(*lock), command_line);
+        return claim_fixed_name(fixed, command_line);
+    return claim_lock(std::move(*lock), fixed, command_line);
 }
 
 } // namespace velmora::os
