@@ -100,7 +100,7 @@ test('starts whose HOME or XDG_RUNTIME_DIR is another hand over, and leave the r
 
 test(
   'a start with a read-only home opens its window and is the instance',
-  { skip: process.getuid() !== 0 },
+  { skip: process.getuid() !== 0 && 'only root may bind-mount the home read-only' },
   async (t) => {
     const desktop = await openDesktop(t);
     for (const [variable, name] of [

@@ -111,7 +111,9 @@ for (const [harm, script] of [
   });
 }
 
-test('another user who may write in the workspace cannot swap the installer before it runs', async (t) => {
+const asRoot = { skip: process.getuid() !== 0 && 'only root may give a folder to another user' };
+
+test('another user who may write in the workspace cannot swap the installer before it runs', asRoot, async (t) => {
   const app = await startWithUpdate(t);
   await app.click(button('download'));
   await app.waitForText(MESSAGE, 'The update is downloaded and verified.');

@@ -10,6 +10,8 @@ using Process = Sandbox;
 
 TEST_F(Process, ArgumentsArriveAsPlainData)
 {
+    // Whoever runs the tests may have folders on PATH that they cannot search, where the answer is "Permission denied".
+    set_environment("PATH", "/usr/bin:/bin");
     provide_program("report", "printf '[%s]' \"$@\"; exit 3");
     const auto output = must(run_and_capture({"report", "a b", "$(id)", ""}));
     EXPECT_EQ(output.standard_output, "[a b][$(id)][]");

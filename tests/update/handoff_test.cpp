@@ -231,7 +231,7 @@ TEST_F(Handoff, TakesTheCacheWhereTheCustomersLinkLeads)
 
 TEST_F(Handoff, KeepsNoPrivateCopyThatItCouldNotFinish)
 {
-    on_small_disk(private_folder.parent_path(), MIB, [this] {
+    on_small_disk_with_owners(private_folder.parent_path(), MIB, [this] {
         publish_and_discover({{"fillerBytes", 2 * MIB}});
         must(download_platform_update(app, "job"));
 

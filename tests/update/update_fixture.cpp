@@ -71,4 +71,11 @@ void UpdateWithCloud::on_small_disk(const Path& folder, uint64_t bytes, const st
     EXPECT_TRUE(forked.succeeds_within(minutes(5)));
 }
 
+void UpdateWithCloud::on_small_disk_with_owners(const Path& folder, uint64_t bytes, const std::function<void()>& work)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Only root can mount a disk on which root's folders above it still read as root's.";
+    on_small_disk(folder, bytes, work);
+}
+
 } // namespace velmora
