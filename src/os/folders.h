@@ -16,6 +16,11 @@ Result<Path> home_folder();
 // The home in the effective user's entry in the password database, which su, sudo, ssh and HOME leave as it is.
 Result<Path> registered_home_folder();
 
+// Where every process of this user on this computer finds the same locks, whatever HOME and the XDG variables say: the
+// runtime folder that the login manager keeps for the user, which lies on this computer alone, else the state folder in
+// the registered home. Links that lead there are resolved as far as it exists.
+Result<Path> lock_folder();
+
 // Holds the workspace.
 Path program_data_folder();
 

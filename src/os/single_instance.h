@@ -14,9 +14,9 @@ class SingleInstance {
 public:
     // Null when another instance runs on the workspace, which then has received the command line. Refuses an instance
     // of another user. Holds a lock file in `lock_folder`, a path without links, making the folders that are missing.
-    // Where no other user is kept off that file, or it cannot be made, as in a read-only home, the start creates
-    // nothing and meets the others at a name that another user could take first. Neither the home nor the workspace
-    // need be writable.
+    // Where no other user is kept off that file, or it cannot be made or written, as in a read-only home or on a full
+    // disk, the start meets the others at a name that another user could take first. Neither the home nor the
+    // workspace need be writable.
     static Result<std::unique_ptr<SingleInstance>> claim(
         const Path& workspace, const Result<Path>& lock_folder, const CommandLine& command_line);
 

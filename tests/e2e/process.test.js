@@ -143,13 +143,14 @@ test(
 );
 
 test(
-  'a start whose registered home is read-only meets later starts at the fixed name',
+  'a start that can write no lock, its home read-only, meets later starts at the fixed name',
   { skip: process.getuid() !== 0 && 'only root can mount a folder' },
   async (t) => {
     const desktop = await openDesktop(t);
     const readOnly = 'mount --bind -o ro "$1" "$1" && exec "$0"';
-    const home = userInfo().homedir;
-    const first = desktop.spawn(['--mount', 'sh', '-c', readOnly, desktop.executable, home], 'unshare');
+    const runtime = `/run/user/${process.geteuid()}`;
+    const place = existsSync(runtime) ? runtime : userInfo().homedir;
+    const first = desktop.spawn(['--mount', 'sh', '-c', readOnly, desktop.executable, place], 'unshare');
 
     await desktop.screen.window('main');
     assert.ok(first.running, first.stderr);

@@ -287,6 +287,17 @@ TEST_F(SingleInstances, MeetTheInstanceWhileTheLockStillNamesAnEarlierRun)
     EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop"}, CommandLine{"velmora-desktop"}));
 }
 
+// Such as one that found a file in the way of its lock, or one of an earlier build.
+TEST_F(SingleInstances, MeetAnInstanceThatHoldsNoLock)
+{
+    put_file(home() / "file", "");
+    const auto instance = first(workspace(), home() / "file/locks");
+    listen(*instance);
+
+    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop", "--silent"}));
+    EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
+}
+
 // On a full disk, for one, the instance cannot write its name: holding the lock still, it listens at the fixed name.
 TEST_F(SingleInstances, MeetAnInstanceThatCouldNotWriteItsName)
 {

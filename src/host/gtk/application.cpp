@@ -43,11 +43,10 @@ void set_window_icons(EmbeddedFiles files)
     g_list_free_full(icons, g_object_unref);
 }
 
-// Where every start of this user looks, whatever HOME and the XDG variables say. A link may lead to the home, but not
-// below it.
+// Not the cache, which cleaners may empty while the instance runs.
 Result<Path> instance_lock_folder()
 {
-    return TRY(resolve_path(TRY(os::registered_home_folder()))) / ".cache" / APP_IDENTIFIER;
+    return TRY(os::lock_folder()) / APP_IDENTIFIER;
 }
 
 // Workers may still be running, all but those of AppDefinition's unfinished work. Waiting for them would keep a closed

@@ -80,6 +80,17 @@ Result<Path> registered_home_folder()
     return Path(found->pw_dir);
 }
 
+Result<Path> lock_folder()
+{
+    const auto runtime = Path("/run/user") / std::to_string(geteuid());
+    if (is_real_folder(runtime))
+        return runtime;
+    const auto state = TRY(registered_home_folder()) / ".local/state";
+    std::error_code unresolved;
+    const auto resolved = std::filesystem::weakly_canonical(state, unresolved);
+    return unresolved ? state : resolved;
+}
+
 Path program_data_folder()
 {
     if (const auto folder = environment_variable("PROGRAMDATA"))

@@ -173,11 +173,19 @@ Result<Descriptor> listen_at(const Address& address)
     return listener;
 }
 
+// Abstract names are seen only in one network namespace, whereas a lock is seen by every process that reaches its file,
+// on a home shared over the network or from another namespace too: each has its own lock.
+uint64_t network_namespace()
+{
+    struct stat status{};
+    return stat("/proc/self/ns/net", &status) == 0 ? status.st_ino : 0;
+}
+
 // In a folder that no other user can change, and owner only: nobody else can take it, hold it or write in it.
 Result<Descriptor> open_lock(const Path& folder, const Path& workspace)
 {
     const auto place = TRY(open_folder_others_cannot_change(folder));
-    const auto name = fmt::format("instance-{}.lock", digest_of(workspace));
+    const auto name = fmt::format("instance-{}-{}.lock", digest_of(workspace), network_namespace());
     auto lock =
         TRY(Descriptor::from(openat(place.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)));
     struct stat status{};
@@ -276,7 +284,7 @@ private:
     }
 
     Descriptor listener_;
-    Descriptor lock_; // None where the name is fixed.
+    Descriptor lock_; // None where no lock could be had.
     std::function<void(CommandLine)> on_later_start_;
     std::atomic<bool> withdrawn_ = false;
     std::jthread thread_;
@@ -327,6 +335,9 @@ Result<std::unique_ptr<SingleInstance>> claim_lock(
             return met ? another_user() : met.error();
         std::this_thread::sleep_for(10ms);
     }
+    // One that could hold no lock, such as an earlier build, listens at the fixed name.
+    if (const auto met = hand_over(fixed, command_line); met && *met == Meeting::HandedOver)
+        return nullptr;
     const auto address = fresh_address();
     auto listener = TRY(listen_at(address));
     if (announce(lock, address))

@@ -7,7 +7,9 @@ import {
   mkdtempSync,
   readFileSync,
   realpathSync,
+  rmdirSync,
   rmSync,
+  statSync,
   writeFileSync,
 } from 'node:fs';
 import { tmpdir, userInfo } from 'node:os';
@@ -31,6 +33,12 @@ export function workspaceDigest(workspace) {
 function resolvedAsFarAsThere(path) {
   if (existsSync(path) || dirname(path) === path) return realpathSync(path);
   return join(resolvedAsFarAsThere(dirname(path)), basename(path));
+}
+
+/** Where every start of the user who runs the tests keeps its locks. */
+export function lockFolder() {
+  const runtime = `/run/user/${process.geteuid()}`;
+  return existsSync(runtime) ? runtime : resolvedAsFarAsThere(join(userInfo().homedir, '.local/state'));
 }
 
 /** Where a start with that environment keeps its workspace. */
@@ -125,10 +133,16 @@ export class Desktop {
   async tearDown() {
     for (const program of this.#programs) await program.dispose();
     await Promise.all([...this.#drivers.map((driver) => driver.stop()), this.cloud?.stop(), this.screen.stop()]);
-    // The program holds its lock in the real home of the user who runs the tests.
+    // The program holds its lock in a folder of the real user who runs the tests.
+    const locks = join(lockFolder(), IDENTIFIER);
+    const network = statSync('/proc/self/ns/net').ino;
     for (const workspace of this.#workspaces) {
-      const lock = join(userInfo().homedir, '.cache', IDENTIFIER, `instance-${workspaceDigest(workspace)}.lock`);
-      rmSync(lock, { force: true });
+      rmSync(join(locks, `instance-${workspaceDigest(workspace)}-${network}.lock`), { force: true });
+    }
+    try {
+      rmdirSync(locks);
+    } catch {
+      // A Platform of that user's, or another test, keeps something there.
     }
     rmSync(this.root, { recursive: true, force: true, maxRetries: 10 });
 
