@@ -20,6 +20,9 @@ Result<File> create_new_file(const Path& path, Access access);
 
 // Creates the folder, or takes over the one that is there, for its owner alone. Refuses a link and another's folder.
 Result<> make_private_folder(const Path& folder);
+// Creates the folder and every folder above it that is missing, each for its owner alone whatever the umask. Those that
+// are there stay as they are.
+Result<> make_missing_private_folders(const Path& folder);
 
 // Whether nobody but this user and the administrator can put another folder at this one's path: it and every folder
 // above it belong to one of them, and where others may add names, the sticky bit keeps them off ours. Answers the

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// Where things lie on this system. Each call looks afresh and creates nothing.
+// Where things lie on this system. Each call looks afresh and creates nothing, unless it is asked to.
 namespace velmora::os {
 
 // A variable that is set to the empty text counts as unset.
@@ -21,13 +21,16 @@ Result<Path> registered_home_folder();
 // the registered home. Links that lead there are resolved as far as it exists.
 Result<Path> lock_folder();
 
-// Holds the workspace.
+// Holds the workspace. Where that is the data folder, it is made when missing.
 Path program_data_folder();
 
-// The user's folders, shared by all programs.
-Result<Path> config_folder();
-Result<Path> cache_folder();
-Result<Path> data_folder();
+// The user's folders, shared by all programs. Every path to a folder of ours in one of the first three, the base
+// folders, comes from here with Make: a missing one is then made for the user alone whatever the umask, and so is any
+// missing folder above it, as the XDG rules ask.
+enum class Missing { Leave, Make };
+Result<Path> config_folder(Missing missing = Missing::Leave);
+Result<Path> cache_folder(Missing missing = Missing::Leave);
+Result<Path> data_folder(Missing missing = Missing::Leave);
 Result<Path> desktop_folder();
 Result<Path> downloads_folder();
 

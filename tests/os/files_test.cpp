@@ -43,6 +43,36 @@ TEST_F(Folders, APrivateOneIsClosedToOthersAndIsNoLink)
     }
 }
 
+TEST_F(Folders, BaseOnesAreMadeForTheUserAloneWhateverTheUmaskWhenAskedFor)
+{
+    namespace fs = std::filesystem;
+    set_environment("PROGRAMDATA", std::nullopt);
+    set_environment("XDG_CONFIG_HOME", home() / "new/settings");
+    fs::permissions(home(), static_cast<fs::perms>(0755));
+    // Each makes its base folder and what is missing above it; the folder of ours below keeps the umask's mode.
+    const std::tuple<const char*, std::function<Path()>, std::vector<Path>> cases[] = {
+        {"configuration", [] { return must(config_folder(Missing::Make)); }, {"new", "new/settings"}},
+        {"cache", [] { return must(cache_folder(Missing::Make)); }, {".cache"}},
+        {"workspace", [] { return program_data_folder(); }, {".local", ".local/share"}},
+    };
+    for (const auto& [base, make, made] : cases) {
+        const auto earlier_mask = umask(002);
+        const auto folder = make();
+        const auto ours = make_folders(folder / "ours");
+        umask(earlier_mask);
+        must(ours);
+        for (const auto& each : made)
+            EXPECT_EQ(mode_of(home() / each), 0700) << base << ": " << each;
+        EXPECT_EQ(mode_of(folder / "ours"), 0775) << base;
+    }
+    EXPECT_EQ(mode_of(home()), 0755);
+
+    // Where we only look, nothing is made.
+    set_environment("XDG_DATA_HOME", home() / "elsewhere");
+    EXPECT_EQ(must(data_folder()), home() / "elsewhere");
+    EXPECT_FALSE(path_exists(home() / "elsewhere"));
+}
+
 std::string outcome(Result<File> file)
 {
     if (!file)

@@ -108,6 +108,17 @@ Result<> make_private_folder(const Path& folder)
     return checked(fchmod(opened.get(), 0700));
 }
 
+Result<> make_missing_private_folders(const Path& folder)
+{
+    if (folder == folder.parent_path() || is_folder(folder))
+        return {};
+    TRY(make_missing_private_folders(folder.parent_path()));
+    if (mkdir(folder.c_str(), 0700) != 0)
+        return errno == EEXIST ? Result<>() : os_error();
+    // The umask can take away even the owner's rights.
+    return checked(fchmod(TRY(open_folder(folder, O_NOFOLLOW)).get(), 0700));
+}
+
 std::optional<Path> folder_others_can_change(const Path& folder)
 {
     Path walked;

@@ -1,6 +1,7 @@
 #include "os/folders.h"
 
 #include "common/text.h"
+#include "os/files.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -12,11 +13,23 @@ namespace velmora::os {
 namespace {
 
 // The XDG rules ignore a relative path.
-Result<Path> base_folder(const char* variable, std::string_view below_home)
+std::optional<Path> absolute_path_in(const char* variable)
 {
     if (const auto folder = environment_variable(variable); folder && folder->starts_with('/'))
         return Path(*folder);
-    return TRY(home_folder()) / below_home;
+    return std::nullopt;
+}
+
+Result<Path> base_folder(const char* variable, std::string_view below_home, Missing missing)
+{
+    auto folder = absolute_path_in(variable);
+    if (!folder)
+        folder = TRY(home_folder()) / below_home;
+    // A umask that lets the group write would otherwise open the folder, and what we keep in it, to them. Where it
+    // cannot be made, making ours in it fails with the cause.
+    if (missing == Missing::Make && folder->is_absolute())
+        best_effort(make_missing_private_folders(*folder));
+    return *folder;
 }
 
 std::string without_shell_escapes(std::string_view text)
@@ -95,22 +108,22 @@ Path program_data_folder()
 {
     if (const auto folder = environment_variable("PROGRAMDATA"))
         return *folder;
-    return data_folder().value_or("/var/lib");
+    return data_folder(Missing::Make).value_or("/var/lib");
 }
 
-Result<Path> config_folder()
+Result<Path> config_folder(Missing missing)
 {
-    return base_folder("XDG_CONFIG_HOME", ".config");
+    return base_folder("XDG_CONFIG_HOME", ".config", missing);
 }
 
-Result<Path> cache_folder()
+Result<Path> cache_folder(Missing missing)
 {
-    return base_folder("XDG_CACHE_HOME", ".cache");
+    return base_folder("XDG_CACHE_HOME", ".cache", missing);
 }
 
-Result<Path> data_folder()
+Result<Path> data_folder(Missing missing)
 {
-    return base_folder("XDG_DATA_HOME", ".local/share");
+    return base_folder("XDG_DATA_HOME", ".local/share", missing);
 }
 
 Result<Path> desktop_folder()

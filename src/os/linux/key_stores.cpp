@@ -31,7 +31,8 @@ Result<> create_key_file(const Path& path)
 
 Result<SecretKey> file_key(WhenAbsent when_absent)
 {
-    const auto path = TRY(data_folder()) / APP_IDENTIFIER / "data-protection.key";
+    const auto missing = when_absent == WhenAbsent::Create ? Missing::Make : Missing::Leave;
+    const auto path = TRY(data_folder(missing)) / APP_IDENTIFIER / "data-protection.key";
     if (when_absent == WhenAbsent::Create && !path_exists(path))
         TRY(create_key_file(path));
     SecretKey key;
