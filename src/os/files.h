@@ -26,7 +26,8 @@ Result<> make_missing_private_folders(const Path& folder);
 
 // Whether nobody but this user and the administrator can put another folder at this one's path: it and every folder
 // above it belong to one of them, and where others may add names, the sticky bit keeps them off ours. Answers the
-// first folder on the path that fails this, nothing when none does. The path must come from resolve_path.
+// first folder on the path that fails this, nothing when none does. A group counts as others unless it holds this user
+// alone. The path must come from resolve_path.
 std::optional<Path> folder_others_can_change(const Path& folder);
 
 Result<> make_executable(const Path& file);

@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/sandbox.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,43 @@ TEST_F(Folders, BaseOnesAreMadeForTheUserAloneWhateverTheUmaskWhenAskedFor)
     set_environment("XDG_DATA_HOME", home() / "elsewhere");
     EXPECT_EQ(must(data_folder()), home() / "elsewhere");
     EXPECT_FALSE(path_exists(home() / "elsewhere"));
+}
+
+// Whether a folder that its group may change is open to others depends on who else is in the group: the lists of users
+// and groups are replaced by small ones in a namespace of the test's own.
+TEST_F(Folders, ThatTheirGroupMayChangeAreOpenToOthersUnlessTheGroupHoldsTheUserAlone)
+{
+    const auto folder = home() / "shared";
+    must(make_folders(folder));
+    std::filesystem::permissions(folder, static_cast<std::filesystem::perms>(0775));
+    const auto user = geteuid();
+    const auto group = getegid();
+    const auto entry = [&](const char* name, uid_t id, gid_t primary) {
+        return fmt::format("{}:x:{}:{}::/home/{}:/bin/sh\n", name, id, primary, name);
+    };
+    const auto customer = entry("customer", user, group);
+    const auto own_group = fmt::format("customer:x:{}:\n", group);
+    const std::tuple<const char*, std::string, std::string, bool> cases[] = {
+        {"their own", customer, own_group, false},
+        {"with a member listed", customer, fmt::format("customer:x:{}:guest\n", group), true},
+        {"another user's primary group too", customer + entry("guest", user + 1, group), own_group, true},
+        {"named otherwise", customer, fmt::format("staff:x:{}:\n", group), true},
+        {"not their primary group", entry("customer", user, group + 1), own_group, true},
+    };
+    const auto lists = home() / "lists";
+    on_small_disk(lists, MIB, [&] {
+        for (const auto* name : {"passwd", "group"}) {
+            put_file(lists / name, "");
+            const auto system_list = Path("/etc") / name;
+            ASSERT_EQ(mount((lists / name).c_str(), system_list.c_str(), nullptr, MS_BIND, nullptr), 0) << name;
+        }
+        for (const auto& [which, users, groups, open] : cases) {
+            // In place, so that what is mounted over the system's lists changes too.
+            must(write_file(lists / "passwd", users));
+            must(write_file(lists / "group", groups));
+            EXPECT_EQ(folder_others_can_change(folder), open ? std::optional(folder) : std::nullopt) << which;
+        }
+    });
 }
 
 std::string outcome(Result<File> file)

@@ -1,5 +1,7 @@
 #include "support/sandbox.h"
 
+#include "support/child_process.h"
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -63,6 +65,18 @@ void Sandbox::provide_program(const std::string& name, std::string_view script)
     set_environment("PATH", folder.string() + ":" + std::getenv("PATH"));
 }
 
+void Sandbox::on_small_disk(const Path& folder, uint64_t bytes, const std::function<void()>& work, unsigned long flags)
+{
+    using std::chrono::minutes;
+    if (!ForkedWork([this] { _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1); }).succeeds_within(minutes(1)))
+        GTEST_SKIP() << "This system allows no mount namespace.";
+    ForkedWork forked([&] {
+        ASSERT_TRUE(mount_small_disk(folder, bytes, flags));
+        work();
+    });
+    EXPECT_TRUE(forked.succeeds_within(minutes(5)));
+}
+
 void put_file(const Path& path, std::string_view content)
 {
     must(make_folders(path.parent_path()));
@@ -93,7 +107,7 @@ FileSizeLimit::~FileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-bool mount_small_disk(const Path& folder, uint64_t bytes)
+bool mount_small_disk(const Path& folder, uint64_t bytes, unsigned long flags)
 {
     const auto user = getuid();
     const auto group = getgid();
@@ -107,7 +121,7 @@ bool mount_small_disk(const Path& folder, uint64_t bytes)
     }
     must(make_folders(folder));
     return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-        && mount("small-disk", folder.c_str(), "tmpfs", 0, fmt::format("size={},mode=700", bytes).c_str()) == 0;
+        && mount("small-disk", folder.c_str(), "tmpfs", flags, fmt::format("size={},mode=700", bytes).c_str()) == 0;
 }
 
 bool eventually(const std::function<bool()>& condition)

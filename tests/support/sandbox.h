@@ -3,6 +3,7 @@
 #include "common/file.h"
 #include "support/results.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ protected:
 
     // Puts a shell script of that name first on PATH.
     void provide_program(const std::string& name, std::string_view script);
+
+    // Does the work in a fork in which the folder is a disk of that many bytes, mounted with those flags (see
+    // mount_small_disk). Skips the test where the system allows no mount namespace.
+    void on_small_disk(const Path& folder, uint64_t bytes, const std::function<void()>& work, unsigned long flags = 0);
 
 private:
     Path home_;
@@ -46,9 +51,10 @@ private:
     uint64_t earlier_ = 0;
 };
 
-// Makes the folder a filesystem of that many bytes, seen by this process alone: a disk that fills up. The process
-// cannot leave the namespace again, so call it in a fork (ForkedWork). False where the system allows no namespace.
-bool mount_small_disk(const Path& folder, uint64_t bytes);
+// Makes the folder a filesystem of that many bytes, seen by this process alone: a disk that fills up. `flags` are those
+// of mount(2), such as MS_NOEXEC or MS_RDONLY. The process cannot leave the namespace again, so call it in a fork
+// (ForkedWork). False where the system allows no namespace.
+bool mount_small_disk(const Path& folder, uint64_t bytes, unsigned long flags = 0);
 
 // Waits until the condition holds; false when it has not within a minute.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition);

@@ -2,10 +2,7 @@
 
 #include "storage/logs.h"
 #include "storage/state_file.h"
-#include "support/child_process.h"
 #include "update/discover.h"
-
-#include <unistd.h>
 
 namespace velmora {
 
@@ -59,23 +56,12 @@ json::Value UpdateWithCloud::publish_and_discover(json::Object options)
     return published;
 }
 
-void UpdateWithCloud::on_small_disk(const Path& folder, uint64_t bytes, const std::function<void()>& work)
-{
-    using std::chrono::minutes;
-    if (!ForkedWork([this] { _exit(mount_small_disk(home() / "probe", MIB) ? 0 : 1); }).succeeds_within(minutes(1)))
-        GTEST_SKIP() << "This system allows no mount namespace.";
-    ForkedWork forked([&] {
-        ASSERT_TRUE(mount_small_disk(folder, bytes));
-        work();
-    });
-    EXPECT_TRUE(forked.succeeds_within(minutes(5)));
-}
-
-void UpdateWithCloud::on_small_disk_with_owners(const Path& folder, uint64_t bytes, const std::function<void()>& work)
+void UpdateWithCloud::on_small_disk_with_owners(
+    const Path& folder, uint64_t bytes, const std::function<void()>& work, unsigned long flags)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "Only root can mount a disk on which root's folders above it still read as root's.";
-    on_small_disk(folder, bytes, work);
+    on_small_disk(folder, bytes, work, flags);
 }
 
 } // namespace velmora

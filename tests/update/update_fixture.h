@@ -31,13 +31,11 @@ protected:
     json::Value publish(json::Object options = {});
     json::Value publish_and_discover(json::Object options = {});
 
-    // Does the work in a fork in which the folder is a disk of that many bytes. Skips the test where the system allows
-    // no mount namespace.
-    void on_small_disk(const Path& folder, uint64_t bytes, const std::function<void()>& work);
-    // The same for work that needs the folders above to show their true owners, as the hand-off's check does. Only
-    // root may mount outside a user namespace of its own, in which root's folders read as another user's: for anyone
-    // else the test is skipped.
-    void on_small_disk_with_owners(const Path& folder, uint64_t bytes, const std::function<void()>& work);
+    // As on_small_disk, for work that needs the folders above to show their true owners, as the hand-off's check
+    // does. Only root may mount outside a user namespace of its own, in which root's folders read as another user's:
+    // for anyone else the test is skipped.
+    void on_small_disk_with_owners(
+        const Path& folder, uint64_t bytes, const std::function<void()>& work, unsigned long flags = 0);
 
     const Path installer = platform_update_staging_path() / "setup.exe";
     HeadlessApp app;

@@ -58,10 +58,6 @@ private:
 // The regular file of that name, with `flags` added to those that keep links, pipes and devices out. Fills `status`.
 Result<Descriptor> open_regular(const Path& path, int flags, struct stat& status);
 
-// Whether someone but this user and the administrator may change what the folder's names lead to: it is another's, or
-// others may write in it and no sticky bit keeps them off our names.
-bool others_can_change(const struct stat& folder);
-
 // The folder, each one on the way opened in the one above it and never through a link, so that nothing can be swapped
 // in between; missing ones are made for their owner alone. Refuses it when others can change one of them, like
 // folder_others_can_change. For openat and fstat only.

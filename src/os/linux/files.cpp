@@ -1,6 +1,7 @@
 #include "os/files.h"
 
 #include "os/linux/descriptor.h"
+#include "os/linux/ownership.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,19 +32,12 @@ Result<Descriptor> open_folder_others_cannot_change(int parent, const char* name
     auto folder = TRY(Descriptor::from(opened));
     struct stat status{};
     TRY(checked(fstat(folder.get(), &status)));
-    if (others_can_change(status))
+    if (others_can_change_folder(status))
         return os_error(EACCES);
     return folder;
 }
 
 } // namespace
-
-bool others_can_change(const struct stat& folder)
-{
-    const bool owner_or_administrator = folder.st_uid == geteuid() || folder.st_uid == 0;
-    const bool others_may_rename = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
-    return !owner_or_administrator || others_may_rename;
-}
 
 Result<Descriptor> open_folder_others_cannot_change(const Path& folder)
 {
@@ -125,7 +119,7 @@ std::optional<Path> folder_others_can_change(const Path& folder)
     for (const auto& part : folder) {
         walked /= part;
         struct stat status{};
-        if (lstat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || others_can_change(status))
+        if (lstat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || others_can_change_folder(status))
             return walked;
     }
     return std::nullopt;
