@@ -257,4 +257,10 @@ Result<> remove_tree(const Path& path)
     return outcome(code);
 }
 
+void remove_if_empty(const Path& folder)
+{
+    std::error_code not_empty;
+    fs::remove(folder, not_empty);
+}
+
 } // namespace velmora

@@ -83,5 +83,6 @@ Result<> rename_path(const Path& from, const Path& to);
 Result<> copy_over(const Path& from, const Path& to); // With its permissions, as a new file.
 Result<> remove_if_present(const Path& file);         // Refuses a folder.
 Result<> remove_tree(const Path& path);               // Removes links, never what they lead to.
+void remove_if_empty(const Path& folder);             // Leaves a folder that holds anything.
 
 } // namespace velmora

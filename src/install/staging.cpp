@@ -9,12 +9,6 @@ namespace {
 // No release can have this name: a key holds no dot.
 constexpr std::string_view STAGING_NAME = ".staging";
 
-void remove_if_empty(const Path& folder)
-{
-    std::error_code not_empty;
-    std::filesystem::remove(folder, not_empty);
-}
-
 Result<> finish(File& file)
 {
     TRY(os::sync_file(file));

@@ -23,6 +23,8 @@ Result<> make_private_folder(const Path& folder);
 // Creates the folder and every folder above it that is missing, each for its owner alone whatever the umask. Those that
 // are there stay as they are.
 Result<> make_missing_private_folders(const Path& folder);
+// A new folder for its owner alone, named the prefix and a dash and six characters that no other folder there has.
+Result<Path> make_unique_private_folder(const Path& parent, std::string_view prefix);
 
 // Whether nobody but this user and the administrator can put another folder at this one's path: it and every folder
 // above it belong to one of them, and where others may add names, the sticky bit keeps them off ours. Answers the
@@ -30,8 +32,12 @@ Result<> make_missing_private_folders(const Path& folder);
 // alone. The path must come from resolve_path.
 std::optional<Path> folder_others_can_change(const Path& folder);
 
+// False where the folder's disk was mounted to keep programs from running, or cannot be asked.
+bool programs_may_run_from(const Path& folder);
+
 Result<> make_executable(const Path& file);
 
+// False where this user may not write there; errno then says why.
 bool is_writable(const Path& path);
 
 // How many bytes the name of an entry of that folder may have.

@@ -34,6 +34,11 @@ Result<Path> data_folder(Missing missing = Missing::Leave);
 Result<Path> desktop_folder();
 Result<Path> downloads_folder();
 
+// XDG_RUNTIME_DIR, when it is set to an absolute path: the session's folder of the user's alone.
+std::optional<Path> runtime_folder();
+// TMPDIR when it is an absolute path, else /tmp.
+Path temporary_folder();
+
 Result<Path> current_executable();
 
 } // namespace velmora::os

@@ -16,6 +16,7 @@
 #include "update/handoff_script.h"
 #include "update/paths.h"
 #include "update/plan.h"
+#include "update/private_copies.h"
 #include "update/signature.h"
 #include "update/version_order.h"
 
@@ -62,39 +63,6 @@ Result<os::MappedFile> verify_again(const Path& installer, const Record& record)
     return content;
 }
 
-// The script runs the installer, and may put the snapshot back, as administrator and after we have ended. Others may
-// be able to move folders of the workspace, and so to swap either file there once we have checked it, so the script
-// takes both from copies in a folder of this user's own.
-Result<Path> private_folder(std::string_view kind)
-{
-    const auto cache = TRY(app_cache_dir().context("Cannot resolve the Platform cache directory"));
-    TRY(make_folders(cache).context("Cannot create the private Platform update folder"));
-    // The customer may have moved the cache elsewhere through a link: what counts is where it leads.
-    const auto own = TRY(resolve_path(cache).context("Cannot create the private Platform update folder"));
-    const auto folder = own / "platform-update" / kind;
-    // Each folder of ours on the way is closed, whatever the umask made of it.
-    for (const auto& each : {own, own / "platform-update", folder})
-        TRY(os::make_private_folder(each).context("Cannot create the private Platform update folder"));
-    if (const auto open = os::folder_others_can_change(folder)) {
-        return fail("The Platform update was not installed: another user of this computer can change the folder {}. "
-                    "Make sure that only you can change it and the folders above it, then try again.",
-            path_text(*open));
-    }
-    return folder;
-}
-
-Result<> write_private_copy(const Path& copy, ByteView bytes)
-{
-    TRY(remove_if_present(copy));
-    auto file = TRY(os::create_new_file(copy, os::Access::OwnerOnly));
-    // A copy cut short, on a full disk for one, would only take room.
-    ScopeExit remove([&] { best_effort(remove_if_present(copy)); });
-    TRY(file.write(bytes));
-    TRY(file.close());
-    remove.dismiss();
-    return {};
-}
-
 Result<Path> take_snapshot(const Path& executable)
 {
     TRY(os::make_private_folder(platform_rollback_path()).context("Cannot create the rollback snapshot directory"));
@@ -103,41 +71,41 @@ Result<Path> take_snapshot(const Path& executable)
     return snapshot;
 }
 
-// The record and the reply name the files in the workspace; the script uses its private copies of them.
+// The record and the reply name the workspace's files; the script uses the private copies of them.
 struct Handoff {
     HandoffValues script;
-    Path installer;
-    Path snapshot;
+    Path workspace_installer;
+    Path workspace_snapshot;
 };
 
-Result<Handoff> prepare_handoff(const Record& record)
+Result<Handoff> prepare_handoff(const Record& record, PrivateCopies& copies)
 {
-    const auto installer = TRY(staged_installer(record));
-    const auto content = TRY(verify_again(installer, record));
-    const auto installer_copy = TRY(private_folder("installer")) / installer.filename();
-    TRY(write_private_copy(installer_copy, content.bytes())
+    const auto workspace_installer = TRY(staged_installer(record));
+    const auto content = TRY(verify_again(workspace_installer, record));
+    TRY(copies.choose_place());
+    const auto private_installer = TRY(copies.write("installer", workspace_installer.filename(), content.bytes())
             .context("Cannot keep a private copy of the verified Platform installer"));
 
     const auto executable = TRY(os::current_executable().context("Cannot resolve the running Platform executable"));
-    const auto snapshot = TRY(take_snapshot(executable));
-    const auto snapshot_copy = TRY(private_folder("rollback")) / executable.filename();
+    const auto workspace_snapshot = TRY(take_snapshot(executable));
     const auto running =
         TRY(os::MappedFile::open(executable).context("Cannot snapshot the current Platform executable"));
-    TRY(write_private_copy(snapshot_copy, running.bytes()).context("Cannot snapshot the current Platform executable"));
+    const auto private_snapshot = TRY(copies.write("rollback", executable.filename(), running.bytes())
+            .context("Cannot snapshot the current Platform executable"));
     return Handoff{
         .script =
             {
                 .process_id = os::current_process_id(),
-                .installer = installer_copy,
+                .installer = private_installer,
                 .current_executable = executable,
-                .snapshot = snapshot_copy,
+                .snapshot = private_snapshot,
                 .report = platform_install_report_path(),
                 .target_version = record.latest_version,
                 // What verify_again has just compared the content with.
                 .installer_sha256 = ascii_lower(record.installer_sha256),
             },
-        .installer = installer,
-        .snapshot = snapshot,
+        .workspace_installer = workspace_installer,
+        .workspace_snapshot = workspace_snapshot,
     };
 }
 
@@ -147,11 +115,11 @@ Result<> write_handoff_plan(const Handoff& handoff, const Record& record)
         {"schemaVersion", 2},
         {"state", "installer_handoff"},
         {"targetVersion", handoff.script.target_version},
-        {"installerPath", path_text(handoff.installer)},
+        {"installerPath", path_text(handoff.workspace_installer)},
         {"installerSha256", handoff.script.installer_sha256},
         {"signingKeyId", record.signing_key_id},
         {"currentExecutable", path_text(handoff.script.current_executable)},
-        {"rollbackSnapshotPath", path_text(handoff.snapshot)},
+        {"rollbackSnapshotPath", path_text(handoff.workspace_snapshot)},
         {"preserveDirectories", json::Array{"Products", "Registry", "Backups", "Logs", "ProtectedRuntime"}},
     };
     return write_pending_plan(plan).context("Cannot write the pending update plan");
@@ -196,8 +164,11 @@ Result<> hand_off(const Handoff& handoff, UpdateAuthority& authority)
 Result<PlatformUpdateHandoffResult> install_platform_update(host::App& app)
 {
     auto authority = TRY(load_platform_update_authority());
-    const auto handoff = TRY(prepare_handoff(*authority));
+    // Unless the script starts, they would only take room.
+    PrivateCopies copies;
+    const auto handoff = TRY(prepare_handoff(*authority, copies));
     TRY(hand_off(handoff, authority));
+    copies.keep();
     best_effort(append_installation_log(programdata_root(),
         fmt::format(
             "M4.3 verified Platform installer handoff started for version {}.", handoff.script.target_version)));
@@ -206,8 +177,8 @@ Result<PlatformUpdateHandoffResult> install_platform_update(host::App& app)
     return PlatformUpdateHandoffResult{
         .launched = true,
         .target_version = handoff.script.target_version,
-        .installer_path = path_text(handoff.installer),
-        .rollback_snapshot_path = path_text(handoff.snapshot),
+        .installer_path = path_text(handoff.workspace_installer),
+        .rollback_snapshot_path = path_text(handoff.workspace_snapshot),
         .report_path = path_text(handoff.script.report),
     };
 }

@@ -8,12 +8,21 @@
 #include "update/reconcile.h"
 #include "update_fixture.h"
 
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string others_can_change(const Path& folder)
+{
+    return fmt::format("The Platform update was not installed: another user of this computer can change the folder {}. "
+                       "Make sure that only you can change it and the folders above it, then try again.",
+        folder.string());
+}
 
 class Handoff : public UpdateWithCloud {
 protected:
@@ -200,11 +209,7 @@ TEST_F(Handoff, RefusesWhereAnotherUserCouldSwapWhatTheScriptRunsAndClosesItsOwn
         fs::permissions(folder, fs::perms::owner_all);
 
         if (refused_at) {
-            EXPECT_EQ(error_of(outcome),
-                fmt::format(
-                    "The Platform update was not installed: another user of this computer can change the "
-                    "folder {}. Make sure that only you can change it and the folders above it, then try again.",
-                    refused_at->string()));
+            EXPECT_EQ(error_of(outcome), others_can_change(*refused_at));
             EXPECT_FALSE(path_exists(script) || path_exists(plan_path()) || path_exists(platform_rollback_path()));
             EXPECT_FALSE(path_exists(private_folder / "installer/setup.exe"));
             EXPECT_EQ(app.exit_status(), std::nullopt);
@@ -213,6 +218,91 @@ TEST_F(Handoff, RefusesWhereAnotherUserCouldSwapWhatTheScriptRunsAndClosesItsOwn
         EXPECT_EQ(error_of(outcome), "(no error)");
         for (const auto& own : {cache, private_folder, private_folder / "installer", private_folder / "rollback"})
             EXPECT_EQ(mode_of(own), 0700U) << own;
+    }
+}
+
+TEST_F(Handoff, MakesAMissingCacheForTheCustomerAloneWhateverTheUmask)
+{
+    stage();
+    must(remove_tree(home() / ".cache"));
+    const auto earlier_mask = umask(002);
+    const auto outcome = install_platform_update(app);
+    umask(earlier_mask);
+    EXPECT_EQ(error_of(outcome), "(no error)");
+    EXPECT_EQ(mode_of(home() / ".cache"), 0700U);
+}
+
+TEST_F(Handoff, TakesACacheThatItsGroupMayChangeOnlyWhereTheGroupHoldsTheCustomerAlone)
+{
+    const auto* nobodys = getgrnam("nogroup");
+    if (geteuid() != 0 || !nobodys)
+        GTEST_SKIP() << "Only the administrator may give a folder to the group of the user nobody.";
+    const auto cache = home() / ".cache";
+    // The administrator's group is the administrator's own.
+    const std::pair<gid_t, bool> cases[] = {{nobodys->gr_gid, true}, {getegid(), false}};
+    for (const auto& [group, refused] : cases) {
+        SCOPED_TRACE(group);
+        stage();
+        must(make_folders(cache));
+        ASSERT_EQ(chown(cache.c_str(), static_cast<uid_t>(-1), group), 0);
+        fs::permissions(cache, static_cast<fs::perms>(0775));
+        EXPECT_EQ(error_of(install_platform_update(app)), refused ? others_can_change(cache) : "(no error)");
+        EXPECT_EQ(path_exists(script), !refused);
+        EXPECT_EQ(path_exists(private_folder / "installer/setup.exe"), !refused);
+    }
+}
+
+// Each place that is passed by lies on a disk of its own, in a fork.
+TEST_F(Handoff, RunsTheInstallerFromTheFirstPlaceOfTheCustomersWhereProgramsMayRun)
+{
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    const auto disk = home() / "disk";
+    const auto cache_folder = home() / ".cache/com.velmora.platform/platform-update";
+    const auto runtime_copy = home() / "com.velmora.platform/platform-update/installer/setup.exe";
+    const struct {
+        const char* where;
+        Path mounted;
+        unsigned long flags;
+        Environment environment;
+        std::optional<Path> copy; // Its beginning. Nothing where no place will do.
+    } cases[] = {
+        {"a cache where programs may not run", home() / ".cache", MS_NOEXEC, {}, runtime_copy},
+        {"nor a runtime folder", home() / ".cache", MS_NOEXEC,
+            {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", disk.string()}}, disk / "com.velmora.platform-"},
+        {"a home that cannot be written", disk, MS_RDONLY, {{"HOME", disk.string()}}, runtime_copy},
+        {"no place", disk, MS_NOEXEC,
+            {{"XDG_CACHE_HOME", (disk / "cache").string()}, {"XDG_RUNTIME_DIR", (disk / "runtime").string()},
+                {"TMPDIR", (disk / "temporary").string()}},
+            std::nullopt},
+    };
+    for (const auto& [where, mounted, flags, environment, copy] : cases) {
+        SCOPED_TRACE(where);
+        stage();
+        on_small_disk(
+            mounted, MIB,
+            [&] {
+                for (const auto& [name, value] : environment)
+                    set_environment(name, value);
+                for (const auto* folder : {"runtime", "temporary"})
+                    best_effort(make_folders(disk / folder));
+                const auto outcome = install_platform_update(app);
+                if (copy) {
+                    EXPECT_EQ(error_of(outcome), "(no error)");
+                    EXPECT_THAT(must(read_file(script)), HasSubstr("\ninstaller='" + copy->string()));
+                    // What a place that was passed by made for the copies has gone again.
+                    EXPECT_FALSE(path_exists(cache_folder));
+                    return;
+                }
+                EXPECT_EQ(error_of(outcome),
+                    fmt::format("The Platform update was not installed: programs may not be run from the folder {}. "
+                                "Mount its disk so that they may, or set XDG_CACHE_HOME to a folder on another disk, "
+                                "then try again.",
+                        (disk / "cache/com.velmora.platform/platform-update/installer").string()));
+                EXPECT_EQ(app.exit_status(), std::nullopt);
+                for (const auto* folder : {"cache", "runtime", "temporary"})
+                    EXPECT_THAT(must(list_folder(disk / folder)), IsEmpty()) << folder;
+            },
+            flags);
     }
 }
 
@@ -237,8 +327,29 @@ TEST_F(Handoff, KeepsNoPrivateCopyThatItCouldNotFinish)
 
         EXPECT_EQ(error_of(install_platform_update(app)),
             "Cannot keep a private copy of the verified Platform installer: " + os_error(ENOSPC).text);
-        EXPECT_THAT(must(list_folder(private_folder / "installer")), IsEmpty());
+        EXPECT_THAT(must(list_folder(private_folder.parent_path())), IsEmpty());
         EXPECT_EQ(stored_record().state, "ready");
+    });
+}
+
+TEST_F(Handoff, KeepsNoPrivateCopyWhenTheProgramDoesNotFitAndInstallsOnceThereIsRoom)
+{
+    const auto cache = private_folder.parent_path();
+    const auto program_size = must(size_of_file(must(os::current_executable())));
+    on_small_disk(cache, program_size + MIB, [&] {
+        stage();
+        const auto other_files = cache / "other-files";
+        put_file(other_files, std::string(program_size, '.'));
+
+        EXPECT_EQ(error_of(install_platform_update(app)),
+            "Cannot snapshot the current Platform executable: " + os_error(ENOSPC).text);
+        EXPECT_EQ(app.exit_status(), std::nullopt);
+        EXPECT_THAT(must(list_folder(cache)), ElementsAre(other_files));
+        EXPECT_EQ(stored_record().state, "ready");
+
+        must(remove_if_present(other_files));
+        EXPECT_EQ(error_of(install_platform_update(app)), "(no error)");
+        EXPECT_EQ(app.exit_status(), 0);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <climits>
 
@@ -113,6 +114,14 @@ Result<> make_missing_private_folders(const Path& folder)
     return checked(fchmod(TRY(open_folder(folder, O_NOFOLLOW)).get(), 0700));
 }
 
+Result<Path> make_unique_private_folder(const Path& parent, std::string_view prefix)
+{
+    auto pattern = (parent / fmt::format("{}-XXXXXX", prefix)).string();
+    if (!mkdtemp(pattern.data()))
+        return os_error();
+    return Path(pattern);
+}
+
 std::optional<Path> folder_others_can_change(const Path& folder)
 {
     Path walked;
@@ -123,6 +132,12 @@ std::optional<Path> folder_others_can_change(const Path& folder)
             return walked;
     }
     return std::nullopt;
+}
+
+bool programs_may_run_from(const Path& folder)
+{
+    struct statvfs disk{};
+    return statvfs(folder.c_str(), &disk) == 0 && (disk.f_flag & ST_NOEXEC) == 0;
 }
 
 Result<> make_executable(const Path& file)

@@ -126,6 +126,16 @@ Result<Path> data_folder(Missing missing)
     return base_folder("XDG_DATA_HOME", ".local/share", missing);
 }
 
+std::optional<Path> runtime_folder()
+{
+    return absolute_path_in("XDG_RUNTIME_DIR");
+}
+
+Path temporary_folder()
+{
+    return absolute_path_in("TMPDIR").value_or("/tmp");
+}
+
 Result<Path> desktop_folder()
 {
     return user_folder("DESKTOP", "Desktop");
