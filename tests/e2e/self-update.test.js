@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { userInfo } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { eventually, openDesktop, until } from './support/harness.js';
@@ -35,18 +36,39 @@ async function startWithUpdate(t, { script = '', route = 'settings', entry, prog
 }
 
 /**
- * A program that runs the installed copy with its workspace on a disk of its own, that many bytes large. The disk is
- * seen through the process: `/proc/PID/root` followed by the workspace's path.
+ * A program that runs the installed copy once the shell commands `setUp` have run, in a mount namespace of its own
+ * unless `mounts` is false. What they mount is seen through the process: `/proc/PID/root` followed by the path.
  */
-function onSmallDisk(bytes) {
+function afterSetUp(setUp, { mounts = true } = {}) {
   return (desktop) => {
-    const program = join(desktop.root, 'on-small-disk');
-    const mount = 'mkdir -p "$1" && mount -t tmpfs -o "size=$2" small-disk "$1" && shift 2 && exec "$@"';
-    const script = `exec unshare --map-root-user --mount sh -c '${mount}' - "${desktop.workspace}" ${bytes} "${desktop.executable}" "$@"`;
-    writeFileSync(program, `#!/bin/sh\n${script}\n`, { mode: 0o755 });
-    return program;
+    const program = join(desktop.root, 'set-up-and-run');
+    writeFileSync(program, `#!/bin/sh\nset -e\n${setUp}\nexec "${desktop.executable}" "$@"\n`, { mode: 0o755 });
+    if (!mounts) return program;
+    const inNamespace = join(desktop.root, 'in-namespace');
+    writeFileSync(inNamespace, `#!/bin/sh\nexec unshare --map-root-user --mount "${program}" "$@"\n`, { mode: 0o755 });
+    return inNamespace;
   };
 }
+
+/** A program that runs the installed copy with that folder, the workspace unless given, on a disk of its own. */
+function onSmallDisk(bytes, { folder = (desktop) => desktop.workspace, options = '' } = {}) {
+  return (desktop) => {
+    const mountPoint = folder(desktop);
+    return afterSetUp(`mkdir -p '${mountPoint}' && mount -t tmpfs -o 'size=${bytes}${options}' disk '${mountPoint}'`)(
+      desktop,
+    );
+  };
+}
+
+const cacheOf = (desktop) => join(desktop.home, '.cache');
+
+// Only what it needs stays writable.
+const READ_ONLY_HOME = String.raw`cd "$HOME"
+mkdir -p .local .config
+touch installer-ran
+for kept in .local .config Desktop Downloads installer-ran; do mount --bind "$HOME/$kept" "$HOME/$kept"; done
+mount --rbind "$HOME" "$HOME"
+mount -o remount,bind,ro "$HOME"`;
 
 async function downloadFirstQuarter(app) {
   app.cloud.fault('installer', { stall: MIB });
@@ -180,6 +202,102 @@ test('a failed check or download is shown, never taken for success', async (t) =
 
 // A small disk needs a mount namespace, which some systems allow nobody.
 const withMounts = { skip: spawnSync('unshare', ['--map-root-user', '--mount', 'true']).status !== 0 };
+// In the namespace of an ordinary user, the system's folders belong to nobody that it knows, and the hand-off
+// refuses to run anything below them.
+const handOffWithMounts = {
+  skip: withMounts.skip || (process.getuid() !== 0 && 'The hand-off in a mount namespace needs the administrator.'),
+};
+const administrator = { skip: process.getuid() !== 0 && 'Only the administrator may give a folder to another group.' };
+
+// A group of the user's alone: their primary group, named like them, with no members and nobody else's primary group.
+function hasOwnGroup() {
+  const { username, gid } = userInfo();
+  const group = readFileSync('/etc/group', 'utf8').match(new RegExp(`^${username}:[^:]*:${gid}:(.*)$`, 'm'));
+  const primaries = readFileSync('/etc/passwd', 'utf8').match(new RegExp(`^[^:]*:[^:]*:\\d+:${gid}:`, 'gm'));
+  return group?.[1] === '' && primaries?.length === 1;
+}
+
+// On each of these ordinary computers the hand-off once refused or failed.
+for (const { computer, program, skip, cacheMode } of [
+  {
+    computer: 'the umask lets the group write and there is no cache folder',
+    // The screen's programs may have made one already.
+    program: afterSetUp('umask 002 && rm -rf "$HOME/.cache"', { mounts: false }),
+    cacheMode: 0o700,
+  },
+  {
+    computer: "the cache folder is open to the customer's own group",
+    program: afterSetUp('mkdir -p "$HOME/.cache" && chmod 775 "$HOME/.cache"', { mounts: false }),
+    skip: !hasOwnGroup() && 'The user has no group of their own here.',
+  },
+  {
+    computer: "programs may not run from the cache's disk",
+    program: onSmallDisk(64 * MIB, { folder: cacheOf, options: ',mode=700,noexec' }),
+    skip: handOffWithMounts.skip,
+  },
+  {
+    computer: 'the home cannot be written and XDG_CACHE_HOME is not set',
+    program: afterSetUp(READ_ONLY_HOME),
+    skip: handOffWithMounts.skip,
+  },
+]) {
+  test(`an update installs where ${computer}`, { skip }, async (t) => {
+    const app = await startWithUpdate(t, { program });
+    await app.click(button('download'));
+    await installAndRestart(t, app);
+    assert.equal(readState(app, 'platform-install-report.json').status, 'INSTALLER_COMPLETED');
+    if (cacheMode) assert.equal(statSync(cacheOf(app.desktop)).mode & 0o777, cacheMode);
+  });
+}
+
+test("the hand-off runs nothing where another user's group may change the cache", administrator, async (t) => {
+  const program = afterSetUp('mkdir -p "$HOME/.cache" && chmod 775 "$HOME/.cache" && chgrp nogroup "$HOME/.cache"', {
+    mounts: false,
+  });
+  const app = await startWithUpdate(t, { program });
+  await app.click(button('download'));
+  await app.waitForText(MESSAGE, 'The update is downloaded and verified.');
+
+  await app.click(button('install'));
+  await app.answerDialog();
+  assert.equal(
+    await app.answerDialog(),
+    `The Platform update was not installed: another user of this computer can change the folder ${cacheOf(app.desktop)}. Make sure that only you can change it and the folders above it, then try again.`,
+  );
+  assert.equal((await app.invoke('get_platform_update_authority_status')).state, 'ready');
+  assert.ok(!existsSync(join(app.desktop.home, 'installer-ran')));
+});
+
+test(
+  'a hand-off without room for the copy of the program leaves no copy, and installs once there is room',
+  handOffWithMounts,
+  async (t) => {
+    let programSize;
+    const app = await startWithUpdate(t, {
+      program: (desktop) => {
+        programSize = statSync(desktop.executable).size;
+        return onSmallDisk(programSize + 12 * MIB, { folder: cacheOf, options: ',mode=700' })(desktop);
+      },
+    });
+    const disk = `/proc/${app.process.pid}/root${cacheOf(app.desktop)}`;
+    writeFileSync(join(disk, 'other-files'), Buffer.alloc(programSize));
+    await app.click(button('download'));
+    await app.waitForText(MESSAGE, 'The update is downloaded and verified.');
+
+    await app.click(button('install'));
+    await app.answerDialog();
+    assert.equal(
+      await app.answerDialog(),
+      'Cannot snapshot the current Platform executable: No space left on device (os error 28)',
+    );
+    assert.equal((await app.invoke('get_platform_update_authority_status')).state, 'ready');
+    assert.ok(!existsSync(join(disk, 'com.velmora.platform/platform-update')));
+
+    rmSync(join(disk, 'other-files'));
+    await installAndRestart(t, app);
+    assert.equal(readState(app, 'platform-install-report.json').status, 'INSTALLER_COMPLETED');
+  },
+);
 
 test('an update that fills the disk ends with its cause, and downloads once there is room', withMounts, async (t) => {
   const app = await startWithUpdate(t, { program: onSmallDisk(6 * MIB) });
