@@ -278,7 +278,7 @@ TEST_F(Handoff, RunsTheInstallerFromTheFirstPlaceOfTheCustomersWhereProgramsMayR
     for (const auto& [where, mounted, flags, environment, copy] : cases) {
         SCOPED_TRACE(where);
         stage();
-        on_small_disk(
+        on_small_disk_with_owners(
             mounted, MIB,
             [&] {
                 for (const auto& [name, value] : environment)
@@ -336,7 +336,7 @@ TEST_F(Handoff, KeepsNoPrivateCopyWhenTheProgramDoesNotFitAndInstallsOnceThereIs
 {
     const auto cache = private_folder.parent_path();
     const auto program_size = must(size_of_file(must(os::current_executable())));
-    on_small_disk(cache, program_size + MIB, [&] {
+    on_small_disk_with_owners(cache, program_size + MIB, [&] {
         stage();
         const auto other_files = cache / "other-files";
         put_file(other_files, std::string(program_size, '.'));
