@@ -78,6 +78,10 @@ TEST_F(Folders, BaseOnesAreMadeForTheUserAloneWhateverTheUmaskWhenAskedFor)
 // and groups are replaced by small ones in a namespace of the test's own.
 TEST_F(Folders, ThatTheirGroupMayChangeAreOpenToOthersUnlessTheGroupHoldsTheUserAlone)
 {
+    // The folders above the test's own are judged too, and in the user namespace that lets anyone else mount, root's
+    // read as another user's.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Only root can replace the lists of users and groups where root's folders read as root's.";
     const auto folder = home() / "shared";
     must(make_folders(folder));
     std::filesystem::permissions(folder, static_cast<std::filesystem::perms>(0775));
