@@ -29,7 +29,7 @@ Result<Path> make_unique_private_folder(const Path& parent, std::string_view pre
 // Whether nobody but this user and the administrator can put another folder at this one's path: it and every folder
 // above it belong to one of them, and where others may add names, the sticky bit keeps them off ours. Answers the
 // first folder on the path that fails this, nothing when none does. A group counts as others unless it holds this user
-// alone. The path must come from resolve_path.
+// alone and no access list names anyone else. The path must come from resolve_path.
 std::optional<Path> folder_others_can_change(const Path& folder);
 
 // False where the folder's disk was mounted to keep programs from running, or cannot be asked.

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// Where things lie on this system. Each call looks afresh and creates nothing, unless it is asked to.
+// Where things lie on this system. Each call looks afresh and creates nothing, unless it is asked to or says so.
 namespace velmora::os {
 
 // A variable that is set to the empty text counts as unset.

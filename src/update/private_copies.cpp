@@ -41,11 +41,12 @@ Result<Path> in_cache(Made& made)
     return own_folder(cache, made).context(CANNOT_CREATE);
 }
 
-// The session makes the folder; we make only ours in it.
+// The session makes the folder; we make only ours in it, and follow no link there.
 Result<Path> in_runtime_folder(Made& made)
 {
-    const auto runtime = TRY(resolve_path(os::runtime_folder().value_or("")).context(CANNOT_CREATE));
-    return own_folder(runtime / APP_IDENTIFIER, made).context(CANNOT_CREATE);
+    const auto ours = TRY(resolve_path(os::runtime_folder().value_or("")).context(CANNOT_CREATE)) / APP_IDENTIFIER;
+    TRY(private_folder(ours, made).context(CANNOT_CREATE));
+    return ours;
 }
 
 Result<Path> in_temporary_folder(Made& made)

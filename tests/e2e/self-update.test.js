@@ -201,7 +201,11 @@ test('a failed check or download is shown, never taken for success', async (t) =
 });
 
 // A small disk needs a mount namespace, which some systems allow nobody.
-const withMounts = { skip: spawnSync('unshare', ['--map-root-user', '--mount', 'true']).status !== 0 };
+const withMounts = {
+  skip:
+    spawnSync('unshare', ['--map-root-user', '--mount', 'true']).status !== 0 &&
+    'This system allows no mount namespace.',
+};
 // In the namespace of an ordinary user, the system's folders belong to nobody that it knows, and the hand-off
 // refuses to run anything below them.
 const handOffWithMounts = {

@@ -7,6 +7,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace velmora::os {
@@ -74,6 +75,23 @@ TEST_F(Folders, BaseOnesAreMadeForTheUserAloneWhateverTheUmaskWhenAskedFor)
     EXPECT_FALSE(path_exists(home() / "elsewhere"));
 }
 
+// As `setfacl -m u:<another>:rwx` would, in the system's own form of the list: entries of a tag, rights and an id.
+bool give_another_user_write_access(const Path& folder)
+{
+    struct Entry {
+        uint16_t tag;
+        uint16_t rights;
+        uint32_t id;
+    };
+    constexpr uint32_t ANYONE = UINT32_MAX;
+    const uint32_t version = 2;
+    const Entry entries[] = {
+        {0x01, 7, ANYONE}, {0x02, 7, geteuid() + 1}, {0x04, 5, ANYONE}, {0x10, 7, ANYONE}, {0x20, 5, ANYONE}};
+    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+    bytes.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return setxattr(folder.c_str(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
+}
+
 // Whether a folder that its group may change is open to others depends on who else is in the group: the lists of users
 // and groups are replaced by small ones in a namespace of the test's own.
 TEST_F(Folders, ThatTheirGroupMayChangeAreOpenToOthersUnlessTheGroupHoldsTheUserAlone)
@@ -112,6 +130,15 @@ TEST_F(Folders, ThatTheirGroupMayChangeAreOpenToOthersUnlessTheGroupHoldsTheUser
             must(write_file(lists / "group", groups));
             EXPECT_EQ(folder_others_can_change(folder), open ? std::optional(folder) : std::nullopt) << which;
         }
+
+        // Their own group, but the folder's access list lets another user write too: the group's bits show only the
+        // most that the list allows anyone.
+        must(write_file(lists / "passwd", customer));
+        must(write_file(lists / "group", own_group));
+        if (!give_another_user_write_access(folder))
+            GTEST_SKIP() << "This file system keeps no access lists.";
+        EXPECT_EQ(mode_of(folder), 0775);
+        EXPECT_EQ(folder_others_can_change(folder), folder);
     });
 }
 

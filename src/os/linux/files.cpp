@@ -33,7 +33,8 @@ Result<Descriptor> open_folder_others_cannot_change(int parent, const char* name
     auto folder = TRY(Descriptor::from(opened));
     struct stat status{};
     TRY(checked(fstat(folder.get(), &status)));
-    if (others_can_change_folder(status))
+    // The descriptor of a path only: the list is read through its link in /proc, which leads to the folder itself.
+    if (others_can_change_folder(fmt::format("/proc/self/fd/{}", folder.get()).c_str(), status))
         return os_error(EACCES);
     return folder;
 }
@@ -128,7 +129,8 @@ std::optional<Path> folder_others_can_change(const Path& folder)
     for (const auto& part : folder) {
         walked /= part;
         struct stat status{};
-        if (lstat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || others_can_change_folder(status))
+        if (lstat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)
+            || others_can_change_folder(walked.c_str(), status))
             return walked;
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,15 +61,23 @@ bool group_is_users_own(gid_t group_id)
         && !another_users_primary_group(group_id, user_id);
 }
 
+// Where it has one, the group's bits are the most that any entry of the list but the owner's may do.
+bool has_access_list(const char* path)
+{
+    return getxattr(path, "system.posix_acl_access", nullptr, 0) >= 0 || (errno != ENODATA && errno != ENOTSUP);
+}
+
 } // namespace
 
-bool others_can_change_folder(const struct stat& folder)
+bool others_can_change_folder(const char* path, const struct stat& folder)
 {
     if (folder.st_uid != geteuid() && folder.st_uid != 0)
         return true;
     if ((folder.st_mode & S_ISVTX) != 0)
         return false;
-    return (folder.st_mode & S_IWOTH) != 0 || ((folder.st_mode & S_IWGRP) != 0 && !group_is_users_own(folder.st_gid));
+    if ((folder.st_mode & S_IWOTH) != 0)
+        return true;
+    return (folder.st_mode & S_IWGRP) != 0 && (has_access_list(path) || !group_is_users_own(folder.st_gid));
 }
 
 } // namespace velmora::os
