@@ -70,6 +70,15 @@ for kept in .local .config Desktop Downloads installer-ran; do mount --bind "$HO
 mount --rbind "$HOME" "$HOME"
 mount -o remount,bind,ro "$HOME"`;
 
+/** Confirms the installation of a verified update and gives the refusal that follows, after which it is still ready. */
+async function refusedInstall(app) {
+  await app.click(button('install'));
+  await app.answerDialog();
+  const refusal = await app.answerDialog();
+  assert.equal((await app.invoke('get_platform_update_authority_status')).state, 'ready');
+  return refusal;
+}
+
 async function downloadFirstQuarter(app) {
   app.cloud.fault('installer', { stall: MIB });
   await app.click(button('download'));
@@ -262,13 +271,10 @@ test("the hand-off runs nothing where another user's group may change the cache"
   await app.click(button('download'));
   await app.waitForText(MESSAGE, 'The update is downloaded and verified.');
 
-  await app.click(button('install'));
-  await app.answerDialog();
   assert.equal(
-    await app.answerDialog(),
+    await refusedInstall(app),
     `The Platform update was not installed: another user of this computer can change the folder ${cacheOf(app.desktop)}. Make sure that only you can change it and the folders above it, then try again.`,
   );
-  assert.equal((await app.invoke('get_platform_update_authority_status')).state, 'ready');
   assert.ok(!existsSync(join(app.desktop.home, 'installer-ran')));
 });
 
@@ -288,13 +294,10 @@ test(
     await app.click(button('download'));
     await app.waitForText(MESSAGE, 'The update is downloaded and verified.');
 
-    await app.click(button('install'));
-    await app.answerDialog();
     assert.equal(
-      await app.answerDialog(),
+      await refusedInstall(app),
       'Cannot snapshot the current Platform executable: No space left on device (os error 28)',
     );
-    assert.equal((await app.invoke('get_platform_update_authority_status')).state, 'ready');
     assert.ok(!existsSync(join(disk, 'com.velmora.platform/platform-update')));
 
     rmSync(join(disk, 'other-files'));
