@@ -1,0 +1,31 @@
+#pragma once
+
+#include "common/file.h"
+
+#include <optional>
+
+// Claims on a file or folder that every process of the computer sees, so that one never clears away what another still
+// uses. The system takes a claim back when its Hold goes or its process ends, however it ends; a program that the
+// holder starts does not share it.
+namespace velmora::os {
+
+class Hold {
+public:
+    // Takes over a descriptor that holds a lock.
+    explicit Hold(int descriptor);
+    Hold(Hold&& other) noexcept;
+    Hold& operator=(Hold other) noexcept;
+    ~Hold();
+
+private:
+    int descriptor_;
+};
+
+// Shares the path's file or folder, never what a link there leads to, with its other users. Waits while a clean-up
+// holds it alone, which lasts only as long as that work.
+Result<Hold> hold_in_use(const Path& path);
+
+// Nothing while another process holds it in any way, or where it cannot be opened at all, such as another user's.
+Result<std::optional<Hold>> hold_alone(const Path& path);
+
+} // namespace velmora::os
