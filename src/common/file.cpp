@@ -208,6 +208,13 @@ Result<Path> resolve_path(const Path& path)
     return resolved;
 }
 
+Path resolve_as_far_as_there(const Path& path)
+{
+    std::error_code code;
+    auto resolved = fs::weakly_canonical(path, code);
+    return code ? path : resolved;
+}
+
 Result<std::vector<Path>> list_folder(const Path& folder)
 {
     std::vector<Path> paths;

@@ -75,7 +75,9 @@ bool is_vacant(const Path& path); // Certainly nothing is there: false for a pla
 bool lies_inside(const Path& resolved_path, const Path& folder);
 
 Result<uint64_t> size_of_file(const Path& path);
-Result<Path> resolve_path(const Path& path);               // Absolute, without links or dots; the path must exist.
+Result<Path> resolve_path(const Path& path); // Absolute, without links or dots; the path must exist.
+// The same as far as the path exists, the rest as it stands; the path itself where it cannot be looked at.
+Path resolve_as_far_as_there(const Path& path);
 Result<std::vector<Path>> list_folder(const Path& folder); // Sorted.
 
 Result<> make_folders(const Path& folder);

@@ -22,7 +22,7 @@ Result<File> create_new_file(const Path& path, Access access);
 Result<> make_private_folder(const Path& folder);
 // Creates the folder and every folder above it that is missing, each for its owner alone whatever the umask. Those that
 // are there stay as they are.
-Result<> make_missing_private_folders(const Path& folder);
+Result<> make_private_path(const Path& folder);
 // A new folder for its owner alone, named the prefix and a dash and six characters that no other folder there has.
 Result<Path> make_unique_private_folder(const Path& parent, std::string_view prefix);
 

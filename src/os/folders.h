@@ -16,10 +16,17 @@ Result<Path> home_folder();
 // The home in the effective user's entry in the password database, which su, sudo, ssh and HOME leave as it is.
 Result<Path> registered_home_folder();
 
-// Where every process of this user on this computer finds the same locks, whatever HOME and the XDG variables say: the
-// runtime folder that the login manager keeps for the user, which lies on this computer alone, else the state folder in
-// the registered home. Links that lead there are resolved as far as it exists.
-Result<Path> lock_folder();
+// A folder where processes of this user find each other's locks, whatever HOME and the XDG variables say.
+struct LockFolder {
+    Path path;
+    // Other computers may see it too, as they see a home on the network.
+    bool shared = false;
+};
+
+// First the state folder in the registered home, which stays while the user works; then, where it is there now, the
+// runtime folder that the login manager keeps for the user on this computer, which comes and goes with their logins.
+// Links that lead there are resolved as far as they exist.
+std::vector<LockFolder> lock_folders();
 
 // Holds the workspace. Where that is the data folder, it is made when missing.
 Path program_data_folder();

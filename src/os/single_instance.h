@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/file.h"
+#include "os/folders.h"
 #include "os/process.h"
 
 #include <functional>
@@ -13,12 +14,13 @@ namespace velmora::os {
 class SingleInstance {
 public:
     // Null when another instance runs on the workspace, which then has received the command line. Refuses an instance
-    // of another user. Holds a lock file in `lock_folder`, a path without links, making the folders that are missing.
-    // Where no other user is kept off that file, or it cannot be made or written, as in a read-only home or on a full
-    // disk, the start meets the others at a name that another user could take first. Neither the home nor the
-    // workspace need be writable.
+    // of another user. Holds the lock in each of `lock_folders`, paths without links, that it can open, so that it
+    // meets every start that sees one of them, whichever others it sees: it makes the folders that are missing, and the
+    // file in the first folder where it can write one. Also listens at a name that any user could take first, where
+    // nobody has: starts that can hold no lock, as in a read-only home, meet there. Neither the home nor the workspace
+    // need be writable. Never waits for a process of another user.
     static Result<std::unique_ptr<SingleInstance>> claim(
-        const Path& workspace, const Result<Path>& lock_folder, const CommandLine& command_line);
+        const Path& workspace, std::span<const LockFolder> lock_folders, const CommandLine& command_line);
 
     virtual ~SingleInstance() = default;
 

@@ -6,8 +6,8 @@ import { userInfo } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import test from 'node:test';
 import { BUILD_DIR, workspaceDigest } from './support/desktop.js';
-import { eventually, openDesktop, startApp, until } from './support/harness.js';
-import { becomeCustomer, installNewProduct, launch, runtimeFolders } from './support/installed-products.js';
+import { openDesktop, startApp, until } from './support/harness.js';
+import { assertStillPlaying, becomeCustomer, startPlaying } from './support/installed-products.js';
 
 /** The abstract socket names that a process has bound, which /proc/net/unix shows to every user. */
 function boundNames(pid) {
@@ -28,6 +28,11 @@ function boundNames(pid) {
 /** The name at which starts on the workspace meet where they can hold no lock: anyone who knows the workspace knows it. */
 function fixedName(desktop) {
   return `${basename(desktop.configFolder)}.instance-${process.getuid()}-${workspaceDigest(desktop.workspace)}`;
+}
+
+/** The arguments of `unshare` that start the program in a mount namespace of its own, once `script` has set it up. */
+function inOwnMounts(desktop, script) {
+  return ['--mount', 'sh', '-c', `${script} && exec "$0"`, desktop.executable];
 }
 
 /** Has user nobody take the names, listening at them or only bound. Gives what frees them. */
@@ -81,22 +86,37 @@ test('starts whose HOME or XDG_RUNTIME_DIR is another hand over, and leave the r
   desktop.env.XDG_DATA_HOME = dirname(desktop.workspace);
   const app = await desktop.start();
   await becomeCustomer(app);
-  const files = { 'index.html': '<h1>Playing</h1>', 'level.json': '{"level":2}' };
-  await installNewProduct(app, { id: 'game', name: 'Game' }, { files });
-  await launch(app, 'game');
-  const product = await app.productPage('game');
+  const product = await startPlaying(app);
 
   const elsewhere = join(desktop.root, 'elsewhere');
   mkdirSync(elsewhere, { mode: 0o700 });
   for (const env of [{ XDG_RUNTIME_DIR: '' }, { XDG_RUNTIME_DIR: elsewhere }, { HOME: elsewhere }]) {
     assert.equal(await desktop.spawn([], undefined, env).exited(), 0, JSON.stringify(env));
   }
-
-  const labels = async () => (await app.screen.windows()).map(({ label }) => label).sort();
-  await eventually(async () => assert.deepEqual(await labels(), ['main', 'product-game']));
-  assert.equal(runtimeFolders(desktop, 'game').length, 1);
-  assert.deepEqual(await product.evaluate(async () => (await fetch('level.json')).json()), { level: 2 });
+  await assertStillPlaying(app, product);
 });
+
+test(
+  'starts that find a runtime folder made since, or made anew, or the home read-only hand over too',
+  { skip: process.getuid() !== 0 && 'only root can mount a folder' },
+  async (t) => {
+    const desktop = await openDesktop(t, { cloud: { samples: false } });
+    // Without a runtime folder at first, as in a session without a login.
+    const app = await desktop.start(inOwnMounts(desktop, 'mount -t tmpfs -o mode=755 none /run/user'), 'unshare');
+    await becomeCustomer(app);
+    const product = await startPlaying(app);
+
+    const runtime = `/run/user/${process.geteuid()}`;
+    for (const login of [`mkdir -m 700 ${runtime}`, `rm -r ${runtime} && mkdir -m 700 ${runtime}`]) {
+      const inside = ['--target', String(app.process.pid), '--mount', 'sh', '-c', `${login} && exec "$0"`];
+      assert.equal(await desktop.spawn([...inside, desktop.executable], 'nsenter').exited(), 0, login);
+    }
+    const home = userInfo().homedir;
+    const readOnlyHome = inOwnMounts(desktop, `mount --bind -o ro '${home}' '${home}'`);
+    assert.equal(await desktop.spawn(readOnlyHome, 'unshare').exited(), 0);
+    await assertStillPlaying(app, product);
+  },
+);
 
 test(
   'a start with a read-only home opens its window and is the instance',
@@ -111,8 +131,7 @@ test(
       desktop.env[variable] = join(desktop.root, name);
       mkdirSync(desktop.env[variable], { mode: 0o700 });
     }
-    const readOnlyHome = 'mount --bind -o ro "$HOME" "$HOME" && exec "$0"';
-    const first = desktop.spawn(['--mount', 'sh', '-c', readOnlyHome, desktop.executable], 'unshare');
+    const first = desktop.spawn(inOwnMounts(desktop, 'mount --bind -o ro "$HOME" "$HOME"'), 'unshare');
 
     await desktop.screen.window('main');
     assert.ok(first.running, first.stderr);
@@ -127,7 +146,8 @@ test(
   async (t) => {
     const desktop = await openDesktop(t);
     let app = await desktop.start();
-    for (const how of ['listen', 'bind']) {
+    // Jammed, a name's queue is full and never taken from.
+    for (const how of ['listen', 'bind', 'jam']) {
       const names = boundNames(app.process.pid);
       assert.notDeepEqual(names, []);
       await app.quit();
@@ -147,10 +167,10 @@ test(
   { skip: process.getuid() !== 0 && 'only root can mount a folder' },
   async (t) => {
     const desktop = await openDesktop(t);
-    const readOnly = 'mount --bind -o ro "$1" "$1" && exec "$0"';
+    const readOnly = 'for place; do mount --bind -o ro "$place" "$place" || exit; done; exec "$0"';
     const runtime = `/run/user/${process.geteuid()}`;
-    const place = existsSync(runtime) ? runtime : userInfo().homedir;
-    const first = desktop.spawn(['--mount', 'sh', '-c', readOnly, desktop.executable, place], 'unshare');
+    const places = [userInfo().homedir, ...(existsSync(runtime) ? [runtime] : [])];
+    const first = desktop.spawn(['--mount', 'sh', '-c', readOnly, desktop.executable, ...places], 'unshare');
 
     await desktop.screen.window('main');
     assert.ok(first.running, first.stderr);

@@ -1,9 +1,13 @@
 #include "os/single_instance.h"
 
+#include "common/build_settings.h"
+#include "crypto/sha256.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,18 +25,23 @@ using namespace std::chrono_literals;
 
 class SingleInstances : public Sandbox {
 protected:
+    using Folders = std::vector<LockFolder>;
+
     // As on a first start: the workspace is not there yet.
     SingleInstances() { must(make_folders(home() / "ProgramData")); }
 
     Path workspace() const { return home() / "ProgramData/Velmora"; }
     // As in the user's home, which is not there yet either.
-    Path lock_folder() const { return home() / "user/.cache/com.velmora.platform"; }
+    Path lock_folder() const { return home() / "user/.local/state/com.velmora.platform"; }
+    Folders lock_folders() const { return {{.path = lock_folder(), .shared = true}}; }
+    // The runtime folder, which lies on this computer alone.
+    static Folders only(const Path& folder) { return {{.path = folder}}; }
 
-    std::unique_ptr<SingleInstance> first(const Path& workspace) { return first(workspace, lock_folder()); }
+    std::unique_ptr<SingleInstance> first(const Path& workspace) { return first(workspace, lock_folders()); }
 
-    static std::unique_ptr<SingleInstance> first(const Path& workspace, const Path& lock_folder)
+    static std::unique_ptr<SingleInstance> first(const Path& workspace, const Folders& folders)
     {
-        auto instance = must(SingleInstance::claim(workspace, lock_folder, {"velmora-desktop"}));
+        auto instance = must(SingleInstance::claim(workspace, folders, {"velmora-desktop"}));
         if (!instance)
             throw std::runtime_error("another instance runs");
         return instance;
@@ -54,15 +63,34 @@ protected:
 
     bool hands_over(const Path& workspace, const CommandLine& command_line) const
     {
-        return hands_over(workspace, lock_folder(), command_line);
+        return hands_over(workspace, lock_folders(), command_line);
     }
 
-    static bool hands_over(const Path& workspace, const Path& lock_folder, const CommandLine& command_line)
+    static bool hands_over(const Path& workspace, const Folders& folders, const CommandLine& command_line)
     {
-        return !must(SingleInstance::claim(workspace, lock_folder, command_line));
+        return !must(SingleInstance::claim(workspace, folders, command_line));
     }
 
     Path lock_file() const { return must(list_folder(lock_folder())).at(0); }
+
+    // The name that follows from the user and the workspace alone.
+    std::string fixed_name() const
+    {
+        const auto digest = sha256_hex(resolve_as_far_as_there(workspace()).string()).substr(0, 32);
+        return fmt::format("{}.instance-{}-{}", APP_IDENTIFIER, getuid(), digest);
+    }
+
+    // Takes the names as user nobody where the test may act as another user, else as another process of this user:
+    // anyone may take them.
+    static ChildProcess squat(const char* how, const std::vector<std::string>& names)
+    {
+        CommandLine command;
+        if (geteuid() == 0)
+            command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        command.insert(command.end(), {SOCKET_SQUATTER, how});
+        command.insert(command.end(), names.begin(), names.end());
+        return ChildProcess(command);
+    }
 
     // As long as the lock file still holds what an earlier run left, such as a name that someone else holds now, a
     // later start tries again; once the instance has written its own name, it meets the instance.
@@ -127,14 +155,14 @@ TEST_F(SingleInstances, EveryStartOnOneWorkspaceMeetsItsOneInstance)
     EXPECT_EQ(mode_of(lock_folder()), 0700);
     EXPECT_EQ(mode_of(lock_file()), 0600);
 
-    EXPECT_TRUE(must(SingleInstance::claim(home() / "Other/Velmora", lock_folder(), {"velmora-desktop"})));
+    EXPECT_TRUE(must(SingleInstance::claim(home() / "Other/Velmora", lock_folders(), {"velmora-desktop"})));
 }
 
 TEST_F(SingleInstances, MeetWhateverTheLengthOfThePaths)
 {
     set_environment("HOME", home() / std::string(150, 'h'));
     const auto long_workspace = home() / std::string(200, 'w') / "Velmora";
-    const auto long_lock_folder = home() / std::string(200, 'l') / std::string(200, 'l');
+    const Folders long_lock_folder = {{.path = home() / std::string(200, 'l') / std::string(200, 'l'), .shared = true}};
     const auto instance = first(long_workspace, long_lock_folder);
     listen(*instance);
 
@@ -164,9 +192,9 @@ TEST_F(SingleInstances, GiveNoStartToAnotherUserAndTakeNoneFromOne)
     // Another user's process that computes the same name: its effective user is what its peers see.
     const auto as_another_user = [] { ASSERT_EQ(seteuid(65534), 0); };
     // A lock folder of another user's, where none of them can hold the lock, leaves them the fixed name.
-    const auto theirs = home() / "theirs";
-    must(make_folders(theirs));
-    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    const auto theirs = only(home() / "theirs");
+    must(make_folders(theirs[0].path));
+    ASSERT_EQ(chown(theirs[0].path.c_str(), 65534, 65534), 0);
 
     std::array<int, 2> ready{};
     ASSERT_EQ(pipe(ready.data()), 0);
@@ -184,7 +212,7 @@ TEST_F(SingleInstances, GiveNoStartToAnotherUserAndTakeNoneFromOne)
         EXPECT_EQ(error_of(SingleInstance::claim(workspace(), theirs, {"velmora-desktop"})),
             "another user holds the instance's address");
         // Nobody else can take the place of a start that holds a lock of its own.
-        EXPECT_TRUE(must(SingleInstance::claim(workspace(), lock_folder(), {"velmora-desktop"})));
+        EXPECT_TRUE(must(SingleInstance::claim(workspace(), lock_folders(), {"velmora-desktop"})));
     }
 
     const auto instance = first(workspace(), theirs);
@@ -213,7 +241,7 @@ TEST_F(SingleInstances, LeaveTheStartsStillWaitingToTakeOverOnceWithdrawn)
     auto served = std::async(std::launch::async, [&] { return hands_over(workspace(), {"velmora-desktop"}); });
     ASSERT_TRUE(eventually([&] { return taken_in == 1; }));
     auto waiting = std::async(std::launch::async,
-        [&] { return must(SingleInstance::claim(workspace(), lock_folder(), {"velmora-desktop"})); });
+        [&] { return must(SingleInstance::claim(workspace(), lock_folders(), {"velmora-desktop"})); });
     std::this_thread::sleep_for(300ms);
     instance->withdraw();
     go_on.set_value();
@@ -266,7 +294,7 @@ TEST_F(SingleInstances, FallBackToOneNameWhereNoLockIsTheirsAlone)
     };
     std::vector<CommandLine> expected;
     for (const auto& [what, prepare] : places) {
-        const auto place = prepare();
+        const auto place = only(prepare());
         const auto instance = first(workspace(), place);
         listen(*instance);
         expected.push_back({"velmora-desktop", what});
@@ -291,7 +319,7 @@ TEST_F(SingleInstances, MeetTheInstanceWhileTheLockStillNamesAnEarlierRun)
 TEST_F(SingleInstances, MeetAnInstanceThatHoldsNoLock)
 {
     put_file(home() / "file", "");
-    const auto instance = first(workspace(), home() / "file/locks");
+    const auto instance = first(workspace(), only(home() / "file/locks"));
     listen(*instance);
 
     EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop", "--silent"}));
@@ -318,14 +346,113 @@ TEST_F(SingleInstances, MeetTheInstanceWhileAnotherUserHoldsTheNameOfAnEarlierRu
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can act as another user";
-    for (const char* squatting : {"listen", "bind"}) {
+    for (const char* squatting : {"listen", "bind", "jam"}) {
         const auto earlier = name_of_last_run();
-        ChildProcess squatter(
-            {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", SOCKET_SQUATTER, squatting, earlier});
+        // The fixed name too, so that the start has only the lock to go by.
+        ChildProcess squatter = squat(squatting, {earlier, fixed_name()});
         ASSERT_EQ(squatter.read_line(), "ready");
         EXPECT_TRUE(meets_past(earlier)) << squatting;
     }
-    EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop"}, CommandLine{"velmora-desktop"}));
+    EXPECT_THAT(heard(),
+        ElementsAre(CommandLine{"velmora-desktop"}, CommandLine{"velmora-desktop"}, CommandLine{"velmora-desktop"}));
+}
+
+// Anyone may listen at the fixed name with a queue that they keep full, where a connect would wait for ever.
+TEST_F(SingleInstances, WaitForNoQueueThatAnotherUserKeepsFull)
+{
+    ChildProcess squatter = squat("jam", {fixed_name()});
+    ASSERT_EQ(squatter.read_line(), "ready");
+    put_file(home() / "file", "");
+    ForkedWork starts([&] {
+        const auto instance = first(workspace());
+        listen(*instance);
+        EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop", "--silent"}));
+        EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
+        // Where it can hold no lock, a start could meet its instance nowhere else.
+        EXPECT_EQ(error_of(SingleInstance::claim(workspace(), only(home() / "file/locks"), {"velmora-desktop"})),
+            "another user holds the instance's address");
+    });
+    EXPECT_TRUE(starts.succeeds_within(10s));
+}
+
+// The runtime folder comes and goes with the user's logins, and a folder may be out of a start's reach.
+TEST_F(SingleInstances, MeetTheInstanceWhicheverLockFoldersEachStartSees)
+{
+    put_file(home() / "file", "");
+    const LockFolder state{.path = lock_folder(), .shared = true};
+    const LockFolder out_of_reach{.path = home() / "file/state", .shared = true};
+    const auto runtime = [&](const char* login) { return LockFolder{.path = home() / "run" / login / "platform"}; };
+    struct Starts {
+        const char* what;
+        Folders first;
+        Folders later;
+    };
+    const Starts starts[] = {
+        {"after the runtime folder appeared", {state}, {state, runtime("1")}},
+        {"after it was made anew", {state, runtime("2")}, {state, runtime("3")}},
+        {"where the first could not reach the state folder", {out_of_reach, runtime("4")}, {state, runtime("4")}},
+    };
+    std::vector<CommandLine> expected;
+    {
+        // Else they would meet at the fixed name besides.
+        ChildProcess squatter = squat("jam", {fixed_name()});
+        ASSERT_EQ(squatter.read_line(), "ready");
+        for (const auto& [what, first_sees, later_sees] : starts) {
+            const auto instance = first(workspace(), first_sees);
+            listen(*instance);
+            expected.push_back({"velmora-desktop", what});
+            EXPECT_TRUE(hands_over(workspace(), later_sees, expected.back())) << what;
+        }
+    }
+    // Once nobody else has it, the fixed name joins starts that share no lock.
+    const auto instance = first(workspace(), {out_of_reach, runtime("5")});
+    listen(*instance);
+    expected.push_back({"velmora-desktop", "sharing no lock"});
+    EXPECT_TRUE(hands_over(workspace(), {out_of_reach, runtime("6")}, expected.back()));
+    EXPECT_EQ(heard(), expected);
+}
+
+// As in a namespace of its own with the home read-only, where a start can neither make nor write a lock.
+TEST_F(SingleInstances, MeetTheInstanceThroughAReadOnlyViewOfItsLock)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a folder without hiding who owns the folders above it";
+    const auto read_only_view = [&] {
+        const auto folder = home() / "user";
+        ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
+        ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    };
+    {
+        // Only the lock can join them.
+        ChildProcess squatter = squat("jam", {fixed_name()});
+        ASSERT_EQ(squatter.read_line(), "ready");
+        const auto instance = first(workspace());
+        listen(*instance);
+        ForkedWork later([&] {
+            read_only_view();
+            EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop", "--silent"}));
+        });
+        EXPECT_TRUE(later.succeeds_within(10s));
+        EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
+    }
+
+    // One that holds the lock there cannot write its name into it, and meets later starts at the fixed name.
+    std::array<int, 2> ready{};
+    ASSERT_EQ(pipe(ready.data()), 0);
+    const ForkedWork read_only_instance([&] {
+        read_only_view();
+        const auto instance = first(workspace());
+        listen(*instance);
+        ASSERT_EQ(write(ready[1], "!", 1), 1);
+        pause();
+    });
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop"}));
 }
 
 TEST_F(SingleInstances, ServeTheNextStartAfterAcceptHasFailed)

@@ -44,9 +44,12 @@ void set_window_icons(EmbeddedFiles files)
 }
 
 // Not the cache, which cleaners may empty while the instance runs.
-Result<Path> instance_lock_folder()
+std::vector<os::LockFolder> instance_lock_folders()
 {
-    return TRY(os::lock_folder()) / APP_IDENTIFIER;
+    auto folders = os::lock_folders();
+    for (auto& folder : folders)
+        folder.path /= APP_IDENTIFIER;
+    return folders;
 }
 
 // Workers may still be running, all but those of AppDefinition's unfinished work. Waiting for them would keep a closed
@@ -63,7 +66,7 @@ Result<Path> instance_lock_folder()
 Error run_application(const AppDefinition& definition)
 {
     const auto instance =
-        TRY(os::SingleInstance::claim(definition.workspace, instance_lock_folder(), os::current_command_line())
+        TRY(os::SingleInstance::claim(definition.workspace, instance_lock_folders(), os::current_command_line())
                 .context("single instance"));
     if (!instance)
         end_process(0);

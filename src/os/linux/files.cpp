@@ -23,7 +23,7 @@ Result<File> open_regular_file(const Path& path, int flags, const char* mode)
     return as_file(TRY(open_regular(path, flags, status)), mode);
 }
 
-Result<Descriptor> open_folder_others_cannot_change(int parent, const char* name)
+Result<Descriptor> open_subfolder_others_cannot_change(int parent, const char* name)
 {
     constexpr int FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int opened = openat(parent, name, FLAGS);
@@ -46,10 +46,10 @@ Result<Descriptor> open_folder_others_cannot_change(const Path& folder)
     // A relative path would leave the folders above the working folder unchecked, and the system stops at a NUL.
     if (!folder.is_absolute() || folder.native().contains('\0'))
         return os_error(EINVAL);
-    auto opened = TRY(open_folder_others_cannot_change(AT_FDCWD, "/"));
+    auto opened = TRY(open_subfolder_others_cannot_change(AT_FDCWD, "/"));
     for (const auto& part : folder.relative_path()) {
         if (!part.empty())
-            opened = TRY(open_folder_others_cannot_change(opened.get(), part.c_str()));
+            opened = TRY(open_subfolder_others_cannot_change(opened.get(), part.c_str()));
     }
     return opened;
 }
@@ -104,11 +104,11 @@ Result<> make_private_folder(const Path& folder)
     return checked(fchmod(opened.get(), 0700));
 }
 
-Result<> make_missing_private_folders(const Path& folder)
+Result<> make_private_path(const Path& folder)
 {
     if (folder == folder.parent_path() || is_folder(folder))
         return {};
-    TRY(make_missing_private_folders(folder.parent_path()));
+    TRY(make_private_path(folder.parent_path()));
     if (mkdir(folder.c_str(), 0700) != 0)
         return errno == EEXIST ? Result<>() : os_error();
     // The umask can take away even the owner's rights.

@@ -28,7 +28,7 @@ Result<Path> base_folder(const char* variable, std::string_view below_home, Miss
     // A umask that lets the group write would otherwise open the folder, and what we keep in it, to them. Where it
     // cannot be made, making ours in it fails with the cause.
     if (missing == Missing::Make && folder->is_absolute())
-        best_effort(make_missing_private_folders(*folder));
+        best_effort(make_private_path(*folder));
     return *folder;
 }
 
@@ -93,15 +93,15 @@ Result<Path> registered_home_folder()
     return Path(found->pw_dir);
 }
 
-Result<Path> lock_folder()
+std::vector<LockFolder> lock_folders()
 {
+    std::vector<LockFolder> folders;
+    if (const auto home = registered_home_folder())
+        folders.push_back({.path = resolve_as_far_as_there(*home / ".local/state"), .shared = true});
     const auto runtime = Path("/run/user") / std::to_string(geteuid());
     if (is_real_folder(runtime))
-        return runtime;
-    const auto state = TRY(registered_home_folder()) / ".local/state";
-    std::error_code unresolved;
-    const auto resolved = std::filesystem::weakly_canonical(state, unresolved);
-    return unresolved ? state : resolved;
+        folders.push_back({.path = runtime});
+    return folders;
 }
 
 Path program_data_folder()

@@ -5,8 +5,10 @@
 #include "crypto/random.h"
 #include "crypto/sha256.h"
 #include "os/linux/descriptor.h"
+#include "os/linux/key_stores.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,13 +16,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <thread>
+#include <variant>
 
-// The first start on a workspace holds a lock file that only its user can reach, and listens at a socket name that is
-// new for each run and written into that file. A later start that finds the lock held reads the name and gives its
-// command line there: each word ends in a zero byte, and one byte back says that it has been acted on. Where no such
-// file can be had, or the name cannot be written into it, the first start takes a name that follows from the user and
-// the workspace alone.
+// The first start on a workspace holds lock files that only its user can reach, and listens at a socket name that is
+// new for each run and written into those files. A later start that finds a lock held reads the name and gives its
+// command line there: each word ends in a zero byte, and one byte back says that it has been acted on. The instance
+// also listens at a name that follows from the user and the workspace alone, where it can: there it meets the starts
+// that can hold none of its locks.
 namespace velmora::os {
 namespace {
 
@@ -73,9 +77,7 @@ std::string name_of_instance(std::string_view tail)
 // The workspace need not exist yet, and may be spelled in several ways.
 std::string digest_of(const Path& workspace)
 {
-    std::error_code unresolved;
-    const auto resolved = std::filesystem::weakly_canonical(workspace, unresolved);
-    return sha256_hex((unresolved ? workspace : resolved).string()).substr(0, 32);
+    return sha256_hex(resolve_as_far_as_there(workspace).string()).substr(0, 32);
 }
 
 // Any user who knows the workspace knows this one, and may take it first.
@@ -90,9 +92,9 @@ Address fresh_address()
     return address_named(name_of_instance(random_hex(16)));
 }
 
-Result<Descriptor> open_endpoint()
+Result<Descriptor> open_endpoint(int flags = 0)
 {
-    return Descriptor::from(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    return Descriptor::from(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
 }
 
 const sockaddr* as_socket_address(const Address& address)
@@ -117,7 +119,8 @@ Result<bool> is_own_user(const Descriptor& connection)
 Result<> limit_waiting(const Descriptor& connection)
 {
     const timeval limit{.tv_sec = PATIENCE.count()};
-    return checked(setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit));
+    TRY(checked(setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit)));
+    return checked(setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit));
 }
 
 Result<> send_all(const Descriptor& connection, std::string_view bytes)
@@ -132,7 +135,6 @@ Result<> send_all(const Descriptor& connection, std::string_view bytes)
 
 Result<std::string> receive_all(const Descriptor& connection)
 {
-    TRY(limit_waiting(connection));
     std::string bytes;
     for (std::array<char, 4096> block{};;) {
         const auto received = TEMP_FAILURE_RETRY(recv(connection.get(), block.data(), block.size(), 0));
@@ -147,12 +149,18 @@ Result<std::string> receive_all(const Descriptor& connection)
 // caller's to decide.
 enum class Meeting { HandedOver, AnotherUser };
 
+// Waits for nobody but an instance of this user, and for that only as long as the patience lasts.
 Result<Meeting> hand_over(const Address& address, const CommandLine& command_line)
 {
-    const auto connection = TRY(open_endpoint());
-    TRY(checked(connect(connection.get(), as_socket_address(address), address.size)));
+    // Another user may listen at the name and keep its queue full, where a blocking connect would wait for ever. An
+    // instance of ours takes every start in, so a full queue is theirs.
+    const auto connection = TRY(open_endpoint(SOCK_NONBLOCK));
+    if (connect(connection.get(), as_socket_address(address), address.size) != 0)
+        return errno == EAGAIN ? Result<Meeting>(Meeting::AnotherUser) : os_error();
     if (!TRY(is_own_user(connection)))
         return Meeting::AnotherUser;
+    TRY(checked(fcntl(connection.get(), F_SETFL, 0)));
+    TRY(limit_waiting(connection));
     for (const auto& word : command_line)
         TRY(send_all(connection, word + '\0'));
     TRY(checked(shutdown(connection.get(), SHUT_WR)));
@@ -174,66 +182,119 @@ Result<Descriptor> listen_at(const Address& address)
 }
 
 // Abstract names are seen only in one network namespace, whereas a lock is seen by every process that reaches its file,
-// on a home shared over the network or from another namespace too: each has its own lock.
+// from another namespace too: each has its own lock.
 uint64_t network_namespace()
 {
     struct stat status{};
     return stat("/proc/self/ns/net", &status) == 0 ? status.st_ino : 0;
 }
 
-// In a folder that no other user can change, and owner only: nobody else can take it, hold it or write in it.
-Result<Descriptor> open_lock(const Path& folder, const Path& workspace)
+// Tells this computer from others without telling its machine id, which is confidential.
+std::string computer()
 {
-    const auto place = TRY(open_folder_others_cannot_change(folder));
-    const auto name = fmt::format("instance-{}-{}.lock", digest_of(workspace), network_namespace());
-    auto lock =
-        TRY(Descriptor::from(openat(place.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)));
+    if (const auto key = machine_key("single instance"))
+        return to_hex(key->bytes().first(8));
+    std::array<char, HOST_NAME_MAX + 1> name{};
+    gethostname(name.data(), name.size() - 1);
+    return sha256_hex(name.data()).substr(0, 16);
+}
+
+// Computers that share a home on the network each have their own.
+std::string lock_name(const Path& workspace, const LockFolder& folder)
+{
+    if (!folder.shared)
+        return fmt::format("instance-{}-{}.lock", digest_of(workspace), network_namespace());
+    return fmt::format("instance-{}-{}-{}.lock", digest_of(workspace), computer(), network_namespace());
+}
+
+struct Lock {
+    Descriptor file;
+    // A view of the folder that cannot be written, such as a namespace's read-only one, still shows a lock that is
+    // held, and holds it.
+    bool writable = false;
+};
+
+// In a folder that no other user can change, and owner only: nobody else can take it, hold it or write in it.
+Result<Lock> open_lock(const LockFolder& folder, const Path& workspace, bool create)
+{
+    const auto place = TRY(open_folder_others_cannot_change(folder.path));
+    const auto name = lock_name(workspace, folder);
+    // Without O_NONBLOCK, opening a pipe for reading waits for its other end.
+    constexpr int FLAGS = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int opened = openat(place.get(), name.c_str(), O_RDWR | FLAGS | (create ? O_CREAT : 0), 0600);
+    const bool writable = opened >= 0;
+    if (!writable && (errno == EROFS || errno == EACCES || errno == ENOENT))
+        opened = openat(place.get(), name.c_str(), O_RDONLY | FLAGS);
+    auto lock = TRY(Descriptor::from(opened));
     struct stat status{};
     TRY(checked(fstat(lock.get(), &status)));
     if (!S_ISREG(status.st_mode) || status.st_uid != geteuid())
         return os_error(EACCES);
-    return lock;
+    return Lock{std::move(lock), writable};
+}
+
+// Every lock there is, and one made in the first folder that takes it, where none there could be written.
+std::vector<Lock> open_locks(std::span<const LockFolder> folders, const Path& workspace)
+{
+    std::vector<Lock> locks;
+    for (const auto& folder : folders) {
+        const bool create = std::ranges::none_of(locks, &Lock::writable);
+        if (auto lock = open_lock(folder, workspace, create))
+            locks.push_back(std::move(*lock));
+    }
+    return locks;
 }
 
 // False while another process holds it.
-Result<bool> take(const Descriptor& lock)
+Result<bool> take(const Lock& lock)
 {
-    if (TEMP_FAILURE_RETRY(flock(lock.get(), LOCK_EX | LOCK_NB)) == 0)
+    if (TEMP_FAILURE_RETRY(flock(lock.file.get(), LOCK_EX | LOCK_NB)) == 0)
         return true;
     if (errno == EWOULDBLOCK)
         return false;
     return os_error();
 }
 
+void let_go(std::span<const Lock> locks)
+{
+    for (const auto& lock : locks)
+        flock(lock.file.get(), LOCK_UN);
+}
+
 // Over the name of the earlier run, which has the same length, so that a full disk need not keep it out.
-Result<> announce(const Descriptor& lock, const Address& address)
+Result<> announce(const Lock& lock, const Address& address)
 {
     const auto name = name_of(address);
-    const auto written = TEMP_FAILURE_RETRY(pwrite(lock.get(), name.data(), name.size(), 0));
+    const auto written = TEMP_FAILURE_RETRY(pwrite(lock.file.get(), name.data(), name.size(), 0));
     TRY(checked(written));
     // Only a full disk writes less.
     if (static_cast<size_t>(written) != name.size())
         return os_error(ENOSPC);
-    return checked(ftruncate(lock.get(), static_cast<off_t>(name.size())));
+    return checked(ftruncate(lock.file.get(), static_cast<off_t>(name.size())));
 }
 
 // While its holder writes the name of this run, the file may still hold an earlier run's, which anyone may have taken
-// since, or part of it. Empty, it says that the holder could not write it and listens at the fixed name.
-Result<Meeting> hand_over_to_holder(const Descriptor& lock, const Address& fixed, const CommandLine& command_line)
+// since, or part of it. A holder that could not write its name, or not yet, may be met at the fixed name.
+Result<Meeting> hand_over_to_holder(const Lock& lock, const Address& fixed, const CommandLine& command_line)
 {
     std::array<char, sizeof sockaddr_un::sun_path - 1> name{};
-    const auto length = TEMP_FAILURE_RETRY(pread(lock.get(), name.data(), name.size(), 0));
+    const auto length = TEMP_FAILURE_RETRY(pread(lock.file.get(), name.data(), name.size(), 0));
     TRY(checked(length));
     if (length == 0)
         return hand_over(fixed, command_line);
-    return hand_over(address_named({name.data(), static_cast<size_t>(length)}), command_line);
+    const auto met = hand_over(address_named({name.data(), static_cast<size_t>(length)}), command_line);
+    if (met && *met == Meeting::HandedOver)
+        return met;
+    if (const auto at_fixed = hand_over(fixed, command_line); at_fixed && *at_fixed == Meeting::HandedOver)
+        return at_fixed;
+    return met;
 }
 
 class FirstInstance final : public SingleInstance {
 public:
-    FirstInstance(Descriptor listener, Descriptor lock)
-        : listener_(std::move(listener))
-        , lock_(std::move(lock))
+    FirstInstance(std::vector<Descriptor> listeners, std::vector<Lock> locks)
+        : listeners_(std::move(listeners))
+        , locks_(std::move(locks))
     {
     }
 
@@ -245,118 +306,160 @@ public:
         thread_ = std::jthread([this] { serve_later_starts(); });
     }
 
-    // The lock, or the name, stays taken until the process ends, and a shut down listener refuses every new start.
+    // The locks, and the names, stay taken until the process ends, and a shut down listener refuses every new start.
     void withdraw() override
     {
         withdrawn_ = true;
-        shutdown(listener_.get(), SHUT_RDWR); // Ends the thread's wait too.
+        for (const auto& listener : listeners_)
+            shutdown(listener.get(), SHUT_RDWR); // Ends the thread's wait too.
     }
 
 private:
-    // Until the listener is shut down, which no passing failure stands for.
+    // Until a listener is shut down, which no passing failure stands for.
     void serve_later_starts() const
     {
+        std::vector<pollfd> waits(listeners_.size());
+        std::ranges::transform(listeners_, waits.begin(),
+            [](const Descriptor& listener) { return pollfd{.fd = listener.get(), .events = POLLIN}; });
         for (;;) {
-            const int accepted = accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (accepted >= 0) {
-                const Descriptor connection(accepted);
-                // Still in the queue, which the shutdown leaves: left unanswered, the start takes over later.
-                if (withdrawn_)
-                    return;
-                best_effort(serve(connection));
-                continue;
-            }
-            const auto* failure = std::ranges::find(PASSING_FAILURES, errno, &PassingFailure::code);
-            if (failure == std::ranges::end(PASSING_FAILURES))
+            if (poll(waits.data(), waits.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
                 return;
-            std::this_thread::sleep_for(failure->pause);
+            }
+            for (const auto& wait : waits) {
+                if (wait.revents != 0 && !serve_one(wait.fd))
+                    return;
+            }
         }
+    }
+
+    // False once the listener is shut down.
+    bool serve_one(int listener) const
+    {
+        const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (accepted >= 0) {
+            const Descriptor connection(accepted);
+            // Still in the queue, which the shutdown leaves: left unanswered, the start takes over later.
+            if (withdrawn_)
+                return false;
+            best_effort(serve(connection));
+            return true;
+        }
+        const auto* failure = std::ranges::find(PASSING_FAILURES, errno, &PassingFailure::code);
+        if (failure == std::ranges::end(PASSING_FAILURES))
+            return false;
+        std::this_thread::sleep_for(failure->pause);
+        return true;
     }
 
     Result<> serve(const Descriptor& connection) const
     {
         if (!TRY(is_own_user(connection)))
             return another_user();
+        TRY(limit_waiting(connection));
         const auto message = TRY(receive_all(connection));
         const auto words = split(message, '\0');
         on_later_start_({words.begin(), words.end() - 1});
         return send_all(connection, "!");
     }
 
-    Descriptor listener_;
-    Descriptor lock_; // None where no lock could be had.
+    std::vector<Descriptor> listeners_;
+    std::vector<Lock> locks_; // None where no lock could be had.
     std::function<void(CommandLine)> on_later_start_;
     std::atomic<bool> withdrawn_ = false;
     std::jthread thread_;
 };
 
-// A lock that this start holds goes with the instance.
-Result<std::unique_ptr<SingleInstance>> claim_fixed_name(
-    const Address& address, const CommandLine& command_line, Descriptor lock = Descriptor())
+using Claimed = std::unique_ptr<SingleInstance>; // Null once the start has handed over.
+// Why another try may go better: the holder may not be listening yet, or no longer, as one that has withdrawn holds its
+// lock and its names until its end.
+struct Again {
+    Error why;
+};
+using Try = std::variant<Claimed, Again>;
+
+// Only one process can take the name. A failure for good is another user's listener there, which waiting would not
+// make ours.
+Result<Try> try_fixed_name(const Address& fixed, const CommandLine& command_line)
 {
     auto listener = TRY(open_endpoint());
-
-    // Only one process can take the name. Its holder may not be listening yet, or no longer: one that has withdrawn
-    // holds it until its end.
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (bind(listener.get(), as_socket_address(address), address.size) != 0) {
+    if (bind(listener.get(), as_socket_address(fixed), fixed.size) != 0) {
         if (errno != EADDRINUSE)
             return os_error();
-        const auto met = hand_over(address, command_line);
-        if (met && *met == Meeting::HandedOver)
-            return nullptr;
-        // Waiting would not make another user's listener ours.
-        if (met)
+        const auto met = hand_over(fixed, command_line);
+        if (!met)
+            return Again{met.error()};
+        if (*met == Meeting::AnotherUser)
             return another_user();
-        if (std::chrono::steady_clock::now() > deadline)
-            return met.error();
-        std::this_thread::sleep_for(10ms);
+        return Claimed();
     }
     TRY(checked(::listen(listener.get(), SOMAXCONN)));
-    return std::make_unique<FirstInstance>(std::move(listener), std::move(lock));
+    std::vector<Descriptor> listeners;
+    listeners.push_back(std::move(listener));
+    return Claimed(std::make_unique<FirstInstance>(std::move(listeners), std::vector<Lock>()));
 }
 
-Result<std::unique_ptr<SingleInstance>> claim_lock(
-    Descriptor lock, const Address& fixed, const CommandLine& command_line)
+// Holding every lock, the start is the instance, unless one that could hold none of them has the fixed name.
+Result<Try> become_instance(std::vector<Lock> locks, const Address& fixed, const CommandLine& command_line)
 {
-    // Its holder may not be listening yet, or no longer: one that has withdrawn holds it until its end.
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    for (;;) {
-        const auto taken = take(lock);
-        // A file system that keeps no locks, as some network homes, leaves every start the fixed name.
-        if (!taken)
-            return claim_fixed_name(fixed, command_line);
-        if (*taken)
-            break;
-        const auto met = hand_over_to_holder(lock, fixed, command_line);
-        if (met && *met == Meeting::HandedOver)
-            return nullptr;
-        if (std::chrono::steady_clock::now() > deadline)
-            return met ? another_user() : met.error();
-        std::this_thread::sleep_for(10ms);
+    std::vector<Descriptor> listeners;
+    auto at_fixed = TRY(open_endpoint());
+    if (bind(at_fixed.get(), as_socket_address(fixed), fixed.size) == 0) {
+        TRY(checked(::listen(at_fixed.get(), SOMAXCONN)));
+        listeners.push_back(std::move(at_fixed));
+    } else if (const auto met = hand_over(fixed, command_line); met && *met == Meeting::HandedOver) {
+        return Claimed();
     }
-    // One that could hold no lock, such as an earlier build, listens at the fixed name.
-    if (const auto met = hand_over(fixed, command_line); met && *met == Meeting::HandedOver)
-        return nullptr;
+
     const auto address = fresh_address();
-    auto listener = TRY(listen_at(address));
-    if (announce(lock, address))
-        return std::make_unique<FirstInstance>(std::move(listener), std::move(lock));
-    // Held still, the lock keeps later starts from taking it, and the empty file sends them to the fixed name.
-    TRY(checked(ftruncate(lock.get(), 0)));
-    return claim_fixed_name(fixed, command_line, std::move(lock));
+    listeners.push_back(TRY(listen_at(address)));
+    for (const auto& lock : locks) {
+        // Starts that find a lock without this run's name look for the instance at the fixed name.
+        if (lock.writable && !announce(lock, address))
+            best_effort(checked(ftruncate(lock.file.get(), 0)));
+    }
+    return Claimed(std::make_unique<FirstInstance>(std::move(listeners), std::move(locks)));
+}
+
+Result<Try> try_locks(std::vector<Lock>& locks, const Address& fixed, const CommandLine& command_line)
+{
+    for (size_t i = 0; i < locks.size(); ++i) {
+        const auto taken = take(locks[i]);
+        // A file system that keeps no locks, as some network homes, leaves that lock to no start.
+        if (!taken) {
+            locks.erase(locks.begin() + static_cast<ptrdiff_t>(i--));
+            continue;
+        }
+        if (*taken)
+            continue;
+        let_go(std::span(locks).first(i));
+        const auto met = hand_over_to_holder(locks[i], fixed, command_line);
+        if (met && *met == Meeting::HandedOver)
+            return Claimed();
+        return Again{met ? another_user() : met.error()};
+    }
+    if (locks.empty())
+        return try_fixed_name(fixed, command_line);
+    return become_instance(std::move(locks), fixed, command_line);
 }
 
 } // namespace
 
 Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(
-    const Path& workspace, const Result<Path>& lock_folder, const CommandLine& command_line)
+    const Path& workspace, std::span<const LockFolder> lock_folders, const CommandLine& command_line)
 {
     const auto fixed = fixed_address(workspace);
-    auto lock = lock_folder ? open_lock(*lock_folder, workspace) : Result<Descriptor>(lock_folder.error());
-    if (!lock)
-        return claim_fixed_name(fixed, command_line);
-    return claim_lock(std::move(*lock), fixed, command_line);
+    auto locks = open_locks(lock_folders, workspace);
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+        auto tried = TRY(locks.empty() ? try_fixed_name(fixed, command_line) : try_locks(locks, fixed, command_line));
+        if (auto* claimed = std::get_if<Claimed>(&tried))
+            return std::move(*claimed);
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::get<Again>(tried).why;
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 } // namespace velmora::os

@@ -5,11 +5,11 @@ import {
   existsSync,
   mkdirSync,
   mkdtempSync,
+  readdirSync,
   readFileSync,
   realpathSync,
   rmdirSync,
   rmSync,
-  statSync,
   writeFileSync,
 } from 'node:fs';
 import { tmpdir, userInfo } from 'node:os';
@@ -35,10 +35,10 @@ function resolvedAsFarAsThere(path) {
   return join(resolvedAsFarAsThere(dirname(path)), basename(path));
 }
 
-/** Where every start of the user who runs the tests keeps its locks. */
-export function lockFolder() {
+/** Where starts of the user who runs the tests keep their locks. */
+function lockFolders() {
   const runtime = `/run/user/${process.geteuid()}`;
-  return existsSync(runtime) ? runtime : resolvedAsFarAsThere(join(userInfo().homedir, '.local/state'));
+  return [resolvedAsFarAsThere(join(userInfo().homedir, '.local/state')), ...(existsSync(runtime) ? [runtime] : [])];
 }
 
 /** Where a start with that environment keeps its workspace. */
@@ -133,16 +133,18 @@ export class Desktop {
   async tearDown() {
     for (const program of this.#programs) await program.dispose();
     await Promise.all([...this.#drivers.map((driver) => driver.stop()), this.cloud?.stop(), this.screen.stop()]);
-    // The program holds its lock in a folder of the real user who runs the tests.
-    const locks = join(lockFolder(), IDENTIFIER);
-    const network = statSync('/proc/self/ns/net').ino;
-    for (const workspace of this.#workspaces) {
-      rmSync(join(locks, `instance-${workspaceDigest(workspace)}-${network}.lock`), { force: true });
-    }
-    try {
-      rmdirSync(locks);
-    } catch {
-      // A Platform of that user's, or another test, keeps something there.
+    // The program holds its locks in folders of the real user who runs the tests, one for each network namespace.
+    const digests = [...this.#workspaces].map((workspace) => `instance-${workspaceDigest(workspace)}-`);
+    for (const locks of lockFolders().map((folder) => join(folder, IDENTIFIER))) {
+      if (!existsSync(locks)) continue;
+      for (const name of readdirSync(locks).filter((lock) => digests.some((digest) => lock.startsWith(digest)))) {
+        rmSync(join(locks, name), { force: true });
+      }
+      try {
+        rmdirSync(locks);
+      } catch {
+        // A Platform of that user's, or another test, keeps something there.
+      }
     }
     rmSync(this.root, { recursive: true, force: true, maxRetries: 10 });
 

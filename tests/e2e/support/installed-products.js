@@ -1,7 +1,9 @@
 // The short way to a customer who has products, for tests of what comes after an installation.
 
+import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { eventually } from './wait.js';
 
 /** Prepares the workspace and signs in through the bridge. The page learns of neither before its next start. */
 export async function becomeCustomer(app, { rememberMe = true } = {}) {
@@ -35,4 +37,23 @@ export function launch(app, productId) {
 export function runtimeFolders({ workspace }, key) {
   const cache = join(workspace, 'ProtectedRuntime', key, 'RuntimeCache');
   return existsSync(cache) ? readdirSync(cache).map((name) => join(cache, name)) : [];
+}
+
+/** Installs and launches product "game", whose page reads a file of its own, and gives that page. */
+export async function startPlaying(app) {
+  const files = { 'index.html': '<h1>Playing</h1>', 'level.json': '{"level":2}' };
+  await installNewProduct(app, { id: 'game', name: 'Game' }, { files });
+  await launch(app, 'game');
+  return app.productPage('game');
+}
+
+/** Fails unless "game" still runs as startPlaying left it: its window, its files, its page, its session, its state. */
+export async function assertStillPlaying(app, page) {
+  const labels = async () => (await app.screen.windows()).map(({ label }) => label).sort();
+  await eventually(async () => assert.deepEqual(await labels(), ['main', 'product-game']));
+  assert.equal(runtimeFolders(app.desktop, 'game').length, 1);
+  assert.deepEqual(await page.evaluate(async () => (await fetch('level.json')).json()), { level: 2 });
+  assert.ok(existsSync(join(app.desktop.workspace, 'Registry/runtime-session-game.json')));
+  const { products } = await app.invoke('get_product_packages');
+  assert.equal(products.find(({ id }) => id === 'game').runtimeState, 'running');
 }
