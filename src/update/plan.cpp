@@ -60,6 +60,14 @@ Result<> remove_pending_plan()
     return {};
 }
 
+Result<os::Hold> share_pending_plan_hold()
+{
+    const auto held = HELD_PLAN.lock();
+    if (!held || !*held)
+        return fail("This process holds no pending Platform update plan.");
+    return (*held)->share();
+}
+
 Result<PlatformInstallationStatus> prepare_platform_update(const PlatformUpdatePlanRequest& request)
 {
     const Path package = trim(request.package_path);

@@ -13,6 +13,8 @@ namespace velmora {
 Result<> write_pending_plan(json::Object plan);
 // Also lets go of it.
 Result<> remove_pending_plan();
+// For the hand-off's script. Fails where this process holds no plan.
+Result<os::Hold> share_pending_plan_hold();
 
 // For an installer that the customer has on this computer and will run by hand.
 Result<PlatformInstallationStatus> prepare_platform_update(const PlatformUpdatePlanRequest& request);
