@@ -17,6 +17,11 @@ public:
     Hold& operator=(Hold other) noexcept;
     ~Hold();
 
+    // Another Hold of the same claim, which lasts until both have gone.
+    Result<Hold> share() const;
+    // For the code that gives a child its share.
+    int descriptor() const { return descriptor_; }
+
 private:
     int descriptor_;
 };
@@ -26,6 +31,7 @@ private:
 Result<Hold> hold_in_use(const Path& path);
 
 // Nothing while another process holds it in any way, or where it cannot be opened at all, such as another user's.
+// Nothing too when the path no longer names what it holds: what was put there meanwhile may be held.
 Result<std::optional<Hold>> hold_alone(const Path& path);
 
 } // namespace velmora::os

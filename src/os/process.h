@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "os/hold.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ Result<ProcessOutput> run_and_capture(const CommandLine& command);
 
 // The child lives on by itself, also after this process has ended.
 Result<> start_detached(const CommandLine& command);
+
+// Where a child started with a hold finds its share, so that a script can let go of it by number.
+inline constexpr int SHARED_HOLD_DESCRIPTOR = 3;
+
+// The same, and the child shares the hold, which then lasts until the child has let go of it too.
+Result<> start_detached(const CommandLine& command, const Hold& hold);
 
 // Shows a link, a file or a folder in the program that the user chose for it.
 Result<> open_with_default_program(const std::string& target);

@@ -26,6 +26,7 @@ namespace {
 using Record = UpdateAuthority::Record;
 
 constexpr std::string_view NOT_STAGED = "The staged installer is not a file in the Platform update staging folder.";
+constexpr std::string_view CANNOT_LAUNCH = "Cannot launch the Platform update handoff process";
 
 // Only the download's own file is taken: in the staging folder, under the name that the download gave it, never through
 // a link.
@@ -154,7 +155,9 @@ Result<> hand_off(const Handoff& handoff, UpdateAuthority& authority)
     authority->checked_at = unix_timestamp_label();
     authority->last_error.clear();
     TRY(authority.save().context("Cannot save Platform installer handoff state"));
-    TRY(os::start_script(script.path, script.text).context("Cannot launch the Platform update handoff process"));
+    // Until the installer has run and its outcome is reported, no start may judge the plan.
+    const auto plan_hold = TRY(share_pending_plan_hold().context(CANNOT_LAUNCH));
+    TRY(os::start_script(script.path, script.text, plan_hold).context(CANNOT_LAUNCH));
     withdraw.dismiss();
     return {};
 }

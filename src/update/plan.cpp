@@ -1,6 +1,7 @@
 #include "update/plan.h"
 
 #include "common/clock.h"
+#include "common/guarded.h"
 #include "common/text.h"
 #include "crypto/sha256.h"
 #include "storage/logs.h"
@@ -10,6 +11,15 @@
 
 namespace velmora {
 namespace {
+
+// The plan that this process wrote last.
+Guarded<std::optional<os::Hold>> HELD_PLAN;
+
+void keep_hold(std::optional<os::Hold> hold)
+{
+    if (const auto held = HELD_PLAN.lock())
+        *held = std::move(hold);
+}
 
 Result<> verify_package(const Path& package, std::string_view expected_sha256)
 {
@@ -28,12 +38,34 @@ Result<> write_pending_plan(json::Object plan)
 {
     plan["currentVersion"] = PLATFORM_VERSION;
     plan["preparedAt"] = unix_timestamp_label();
-    return replace_file(pending_platform_update_plan_path(programdata_root()), json::pretty(plan));
+    const auto path = pending_platform_update_plan_path(programdata_root());
+    // A start that is settling the earlier plan holds it alone; waiting for it to end keeps it from removing this one.
+    // Without an earlier plan there is nothing to wait for.
+    const auto earlier = os::hold_in_use(path);
+    std::optional<os::Hold> held;
+    // Held before it is in place, so that no start ever finds it free.
+    const auto hold_new = [&](const Path& file) -> Result<> {
+        held = TRY(os::hold_in_use(file));
+        return {};
+    };
+    TRY(replace_file(path, json::pretty(plan), {.before_commit = hold_new}));
+    keep_hold(std::move(held));
+    return {};
 }
 
 Result<> remove_pending_plan()
 {
-    return remove_if_present(pending_platform_update_plan_path(programdata_root()));
+    TRY(remove_if_present(pending_platform_update_plan_path(programdata_root())));
+    keep_hold(std::nullopt);
+    return {};
+}
+
+Result<os::Hold> share_pending_plan_hold()
+{
+    const auto held = HELD_PLAN.lock();
+    if (!held || !*held)
+        return fail("This process holds no pending Platform update plan.");
+    return (*held)->share();
 }
 
 Result<PlatformInstallationStatus> prepare_platform_update(const PlatformUpdatePlanRequest& request)

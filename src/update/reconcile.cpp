@@ -1,6 +1,7 @@
 #include "update/reconcile.h"
 
 #include "common/clock.h"
+#include "os/hold.h"
 #include "storage/logs.h"
 #include "storage/state_file.h"
 #include "update/authority.h"
@@ -41,6 +42,11 @@ Result<> reconcile_pending_platform_update()
 {
     const auto path = pending_platform_update_plan_path(programdata_root());
     if (!is_file(path))
+        return {};
+    // A living process holds a plan while its update is under way: the Platform that wrote it still runs, or the
+    // hand-off is still installing. Its outcome is not known yet.
+    const auto alone = TRY(os::hold_alone(path).context("Cannot read pending Platform update plan"));
+    if (!alone)
         return {};
     const auto plan = TRY(read_state_file(path, "pending Platform update plan"));
     const auto target = plan["targetVersion"].as_string().value_or("");

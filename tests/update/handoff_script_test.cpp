@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "crypto/sha256.h"
 #include "os/files.h"
+#include "os/hold.h"
 #include "os/process.h"
 #include "support/child_process.h"
 #include "update_fixture.h"
@@ -150,6 +151,31 @@ TEST_F(ShellScript, LeavesThePlatformAsItWasWhenTheInstallerFails)
         // The copies served this run alone.
         EXPECT_FALSE(path_exists(values.installer) || path_exists(values.snapshot));
     }
+}
+
+// Until the outcome is reported, no start may judge the plan; the next Platform has to, and the installer may leave
+// programs running that must not keep it from that.
+TEST_F(ShellScript, HoldsThePlanUntilItHasReportedAndGivesItToNoProgram)
+{
+    const auto plan = home() / "plan.json";
+    put_file(plan, "{}");
+    set_environment("PLAN", must(resolve_path(plan)).string());
+    const auto look = [](std::string_view program) {
+        return fmt::format(R"sh(flock -n -x "$PLAN" true || echo "{0} finds the plan held" >>"$HOME/notes"
+for open in /proc/$$/fd/*; do [ "$(readlink "$open")" != "$PLAN" ] || echo "{0} has it" >>"$HOME/notes"; done
+)sh",
+            program);
+    };
+    put_installer(look("installer"));
+    for (const auto& program : {values.current_executable, values.snapshot})
+        put_program(program, look("platform") + note("platform started"));
+
+    const auto script = make_handoff_script(ScriptLanguage::PosixShell, values);
+    must(os::start_script(home() / script.file_name, script.text, must(os::hold_in_use(plan))));
+    EXPECT_TRUE(eventually([&] { return read_file(home() / "notes").value_or("").ends_with("started\n"); }));
+    EXPECT_EQ(read_file(home() / "notes"), "installer /S\ninstaller finds the plan held\nplatform started\n");
+    EXPECT_EQ(outcome(), R"(["INSTALLER_COMPLETED",0,false])");
+    EXPECT_TRUE(must(os::hold_alone(plan)));
 }
 
 TEST_F(ShellScript, RunsNoInstallerButTheVerifiedOne)

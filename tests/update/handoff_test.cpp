@@ -3,7 +3,9 @@
 #include "common/text.h"
 #include "crypto/sha256.h"
 #include "os/folders.h"
+#include "os/hold.h"
 #include "storage/folders.h"
+#include "support/child_process.h"
 #include "update/download.h"
 #include "update/reconcile.h"
 #include "update_fixture.h"
@@ -16,6 +18,7 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::string others_can_change(const Path& folder)
 {
@@ -88,6 +91,29 @@ TEST_F(Handoff, LeavesSnapshotPlanAndScriptBehindAndEndsTheApplication)
             {"rollbackSnapshotPath", snapshot.string()}, {"signingKeyId", UPDATE_KEY_IDS[0]},
             {"preparedAt", plan["preparedAt"]},
             {"preserveDirectories", json::Array{"Products", "Registry", "Backups", "Logs", "ProtectedRuntime"}}}));
+}
+
+// The Platform ends at once, and the installer runs after that: the script keeps the plan from being judged meanwhile.
+TEST_F(Handoff, GivesTheScriptItsHoldOnThePlan)
+{
+    stage();
+    const auto shared = home() / "shared";
+    // As the script, which keeps descriptor 3 until the installer has run.
+    provide_program("sh", R"(readlink /proc/$$/fd/3 >"$HOME/shared.new" && mv "$HOME/shared.new" "$HOME/shared"
+for _ in $(seq 1000); do [ -e "$HOME/installed" ] && exit; sleep 0.01; done)");
+    ForkedWork platform([&] { must(install_platform_update(app)); });
+    ASSERT_TRUE(platform.succeeds_within(20s));
+    ASSERT_TRUE(eventually([&] { return path_exists(shared); }));
+    EXPECT_EQ(trim(must(read_file(shared))), must(resolve_path(plan_path())).string());
+
+    must(reconcile_pending_platform_update());
+    EXPECT_EQ(stored_record().state, "installing");
+    EXPECT_TRUE(is_file(plan_path()));
+
+    put_file(home() / "installed", "");
+    EXPECT_TRUE(eventually([&] { return must(os::hold_alone(plan_path())).has_value(); }));
+    must(reconcile_pending_platform_update());
+    EXPECT_THAT(stored_record().last_error, HasSubstr("did not activate target version 3.0.0."));
 }
 
 TEST_F(Handoff, RunsNothingThatItCannotProveAgain)

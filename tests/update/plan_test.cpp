@@ -2,11 +2,19 @@
 
 #include "common/text.h"
 #include "crypto/sha256.h"
+#include "os/hold.h"
+#include "support/child_process.h"
 #include "update/reconcile.h"
 #include "update_fixture.h"
 
+#include <unistd.h>
+
+#include <future>
+
 namespace velmora {
 namespace {
+
+using namespace std::chrono_literals;
 
 class Plan : public Sandbox {
 protected:
@@ -46,9 +54,43 @@ TEST_F(Plan, CanBeCancelledAlsoWhenThereIsNone)
     EXPECT_THAT(error_of(cancel_platform_update()), StartsWith("Cannot remove Platform update plan: "));
 }
 
+// From its writing until it goes: a start elsewhere meanwhile must not judge an update that has not ended.
+TEST_F(Plan, IsHeldByTheProcessThatWroteItLast)
+{
+    const auto earlier = home() / "earlier plan";
+    must(prepare_platform_update({package, "3.0.0", sha256}));
+    EXPECT_FALSE(must(os::hold_alone(plan_path())));
+    std::filesystem::create_hard_link(plan_path(), earlier);
+
+    must(prepare_platform_update({package, "3.0.1", sha256}));
+    EXPECT_FALSE(must(os::hold_alone(plan_path())));
+    EXPECT_TRUE(must(os::hold_alone(earlier)));
+
+    must(remove_if_present(earlier));
+    std::filesystem::create_hard_link(plan_path(), earlier);
+    must(cancel_platform_update());
+    EXPECT_TRUE(must(os::hold_alone(earlier)));
+}
+
+// A settling start may remove the earlier plan, and with it a new one put in its place meanwhile.
+TEST_F(Plan, IsWrittenOnceAStartHasSettledTheEarlierOne)
+{
+    put_file(plan_path(), "{}");
+    auto settling = must(os::hold_alone(plan_path()));
+    auto writing =
+        std::async(std::launch::async, [&] { return prepare_platform_update({package, "3.0.0", sha256}).has_value(); });
+    EXPECT_EQ(writing.wait_for(200ms), std::future_status::timeout);
+    must(remove_if_present(plan_path()));
+    settling.reset();
+    EXPECT_TRUE(writing.get());
+    EXPECT_EQ(read_json(plan_path())["targetVersion"], "3.0.0");
+}
+
 TEST_F(Plan, IsSettledWhenItsTargetIsRunning)
 {
-    must(prepare_platform_update({package, std::string(PLATFORM_VERSION), sha256}));
+    // By a Platform that has ended since.
+    ForkedWork earlier_run([&] { must(prepare_platform_update({package, std::string(PLATFORM_VERSION), sha256})); });
+    ASSERT_TRUE(earlier_run.succeeds_within(10s));
     update_status();
     edit_record([](auto& record) {
         record.state = "installing";
@@ -81,6 +123,40 @@ TEST_F(Plan, IsKeptAndReportedWhenAnyOtherVersionIsRunning)
             "The update installer did not activate target version " + target
                 + ". The previous Platform installation remains available.");
         EXPECT_TRUE(is_file(plan_path()));
+    }
+}
+
+// As a Platform that another network namespace started on the same workspace, or the hand-off while the installer
+// runs, holds it. Once the holder has gone, however it ended, the plan is settled as any other.
+TEST_F(Plan, IsLeftAsItIsWhileAnotherProcessHoldsIt)
+{
+    const auto ready = home() / "prepared";
+    for (const bool completed : {false, true}) {
+        SCOPED_TRACE(completed ? "completed" : "missed");
+        update_status();
+        edit_record([](auto& record) { record.state = "installing"; });
+        const auto record = must(read_file(platform_update_manifest_path()));
+        must(remove_if_present(ready));
+        std::optional<ForkedWork> holder(std::in_place, [&] {
+            must(prepare_platform_update({package, completed ? std::string(PLATFORM_VERSION) : "3.0.0", sha256}));
+            put_file(ready, "");
+            pause();
+        });
+        ASSERT_TRUE(eventually([&] { return path_exists(ready); }));
+        const auto plan = must(read_file(plan_path()));
+
+        must(reconcile_pending_platform_update());
+        EXPECT_EQ(read_file(platform_update_manifest_path()), record);
+        EXPECT_EQ(read_file(plan_path()), plan);
+
+        holder.reset(); // Killed.
+        must(reconcile_pending_platform_update());
+        EXPECT_EQ(stored_record().state, completed ? "up_to_date" : "error");
+        EXPECT_EQ(stored_record().last_error,
+            completed ? ""
+                      : "The update installer did not activate target version 3.0.0. The previous Platform "
+                        "installation remains available.");
+        EXPECT_EQ(path_exists(plan_path()), !completed);
     }
 }
 

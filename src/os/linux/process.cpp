@@ -36,18 +36,27 @@ std::vector<char*> inherited_environment()
     return entries;
 }
 
-// The child starts clean: a session of its own, default signals, and none of our descriptors beyond the standard ones.
-Result<pid_t> spawn(const CommandLine& command, std::optional<int> output)
+struct Handed {
+    std::optional<int> output;
+    std::optional<int> hold;
+};
+
+// The child starts clean: a session of its own, default signals, and none of our descriptors beyond the standard ones
+// and those handed to it.
+Result<pid_t> spawn(const CommandLine& command, Handed handed)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const ScopeExit release_actions([&] { posix_spawn_file_actions_destroy(&actions); });
+    // First, since it may have one of the standard numbers. A copy to its own number clears its close-on-exec flag.
+    if (handed.hold)
+        posix_spawn_file_actions_adddup2(&actions, *handed.hold, SHARED_HOLD_DESCRIPTOR);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (output) {
-        posix_spawn_file_actions_adddup2(&actions, *output, STDOUT_FILENO);
+    if (handed.output) {
+        posix_spawn_file_actions_adddup2(&actions, *handed.output, STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, (handed.hold ? SHARED_HOLD_DESCRIPTOR : STDERR_FILENO) + 1);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -78,6 +87,12 @@ bool wait_for_success(pid_t child)
     return TEMP_FAILURE_RETRY(waitpid(child, &status, 0)) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Somebody has to wait, or the child stays a zombie for as long as we run.
+void leave_to_itself(pid_t child)
+{
+    std::thread(wait_for_success, child).detach();
+}
+
 } // namespace
 
 Result<ProcessOutput> run_and_capture(const CommandLine& command)
@@ -85,7 +100,7 @@ Result<ProcessOutput> run_and_capture(const CommandLine& command)
     std::array<int, 2> ends{};
     TRY(checked(pipe2(ends.data(), O_CLOEXEC)));
     const Descriptor reading_end(ends[0]);
-    const pid_t child = TRY(spawn(command, Descriptor(ends[1]).get()));
+    const pid_t child = TRY(spawn(command, {.output = Descriptor(ends[1]).get()}));
 
     ProcessOutput output;
     std::array<char, 4096> buffer{};
@@ -98,9 +113,13 @@ Result<ProcessOutput> run_and_capture(const CommandLine& command)
 
 Result<> start_detached(const CommandLine& command)
 {
-    const pid_t child = TRY(spawn(command, std::nullopt));
-    // Somebody has to wait, or the child stays a zombie for as long as we run.
-    std::thread(wait_for_success, child).detach();
+    leave_to_itself(TRY(spawn(command, {})));
+    return {};
+}
+
+Result<> start_detached(const CommandLine& command, const Hold& hold)
+{
+    leave_to_itself(TRY(spawn(command, {.hold = hold.descriptor()})));
     return {};
 }
 

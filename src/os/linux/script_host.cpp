@@ -9,9 +9,9 @@ ScriptLanguage script_language()
     return ScriptLanguage::PosixShell;
 }
 
-Result<> start_script(const Path& script, std::string_view text)
+Result<> start_script(const Path& script, std::string_view text, const Hold& hold)
 {
-    return start_detached({"sh", "-c", std::string(text), script.string()});
+    return start_detached({"sh", "-c", std::string(text), script.string()}, hold);
 }
 
 } // namespace velmora::os

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs a verified Platform update once the Platform has ended, reports the outcome and starts the Platform again.
 # No failure stops the script: whatever happens, the customer gets the Platform back if it is there.
+# Descriptor 3 holds the pending plan, so that no start of the Platform judges it before the outcome is reported. It is
+# not the installer's to keep, nor the next Platform's, which has to judge it.
 
 parent_pid='{PID}'
 installer='{INSTALLER}'
@@ -47,7 +49,7 @@ run_installer() {
         exception "The installer is not the one that was verified, so it was not started."
         return
     fi
-    with_write_access "$installer" /S
+    with_write_access "$installer" /S 3<&-
     exit_code=$?
     case $exit_code in
     0) status=INSTALLER_COMPLETED ;;
@@ -95,6 +97,7 @@ if report_file=$(mktemp -u -- "$report_path.XXXXXXXX"); then
         rm -f -- "$report_file"
     fi
 fi
+exec 3<&-
 
 if [ -e "$current_exe" ]; then
     exec "$current_exe"
