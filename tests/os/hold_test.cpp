@@ -38,18 +38,9 @@ TEST_F(Holds, EndWithTheirProcessHoweverItEnds)
 {
     const auto file = home() / "plan.json";
     put_file(file, "{}");
-    std::array<int, 2> ready{};
-    ASSERT_EQ(pipe(ready.data()), 0);
     {
-        const ForkedWork holder([&] {
-            const auto held = must(hold_in_use(file));
-            ASSERT_EQ(write(ready[1], "!", 1), 1);
-            pause();
-        });
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
+        std::optional<Hold> held;
+        const LingeringFork holder([&] { held = must(hold_in_use(file)); });
         EXPECT_FALSE(must(hold_alone(file)));
     } // Killed.
     EXPECT_TRUE(must(hold_alone(file)));

@@ -196,19 +196,12 @@ TEST_F(SingleInstances, GiveNoStartToAnotherUserAndTakeNoneFromOne)
     must(make_folders(theirs[0].path));
     ASSERT_EQ(chown(theirs[0].path.c_str(), 65534, 65534), 0);
 
-    std::array<int, 2> ready{};
-    ASSERT_EQ(pipe(ready.data()), 0);
     {
-        const ForkedWork squatter([&] {
+        std::unique_ptr<SingleInstance> held;
+        const LingeringFork squatter([&] {
             as_another_user();
-            const auto held = first(workspace(), theirs);
-            ASSERT_EQ(write(ready[1], "!", 1), 1);
-            pause();
+            held = first(workspace(), theirs);
         });
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
         EXPECT_EQ(error_of(SingleInstance::claim(workspace(), theirs, {"velmora-desktop"})),
             "another user holds the instance's address");
         // Nobody else can take the place of a start that holds a lock of its own.
@@ -439,19 +432,12 @@ TEST_F(SingleInstances, MeetTheInstanceThroughAReadOnlyViewOfItsLock)
     }
 
     // One that holds the lock there cannot write its name into it, and meets later starts at the fixed name.
-    std::array<int, 2> ready{};
-    ASSERT_EQ(pipe(ready.data()), 0);
-    const ForkedWork read_only_instance([&] {
+    std::unique_ptr<SingleInstance> read_only_instance;
+    const LingeringFork read_only_start([&] {
         read_only_view();
-        const auto instance = first(workspace());
-        listen(*instance);
-        ASSERT_EQ(write(ready[1], "!", 1), 1);
-        pause();
+        read_only_instance = first(workspace());
+        listen(*read_only_instance);
     });
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
     EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop"}));
 }
 

@@ -122,4 +122,19 @@ bool ForkedWork::succeeds_within(std::chrono::milliseconds time)
     return status_ && WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0;
 }
 
+LingeringFork::LingeringFork(const std::function<void()>& work)
+{
+    auto done = open_pipe();
+    fork_.emplace([&] {
+        work();
+        // A failed work ends the fork without a word, and the pipe with it.
+        if (!testing::Test::HasFailure() && done.writer.write("!"))
+            pause();
+    });
+    must(done.writer.close());
+    uint8_t byte = 0;
+    if (must(done.reader.read({&byte, 1})) != 1)
+        throw std::runtime_error("The forked work failed.");
+}
+
 } // namespace velmora

@@ -49,4 +49,15 @@ private:
     std::optional<int> status_;
 };
 
+// Work done in a fork that then stays, keeping what the work made, until this object ends it as a crash would: with
+// SIGKILL. What is to be kept must live outside the work, such as in the test's own variables. Returns once the work is
+// done, and throws when it failed.
+class LingeringFork {
+public:
+    explicit LingeringFork(const std::function<void()>& work);
+
+private:
+    std::optional<ForkedWork> fork_;
+};
+
 } // namespace velmora
