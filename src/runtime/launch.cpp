@@ -111,6 +111,9 @@ Result<ProtectedLaunchResult> start(
     auto package = TRY(open_installed_package(record));
     const auto content_key = TRY(content_key_for(package, content_key_hex));
 
+    // Shared with the window, which keeps it until its run is over. A failed launch lets it go after its clean-up.
+    const auto cache_in_use = std::make_shared<os::Hold>(
+        TRY(hold_runtime_cache(record.id).context("Cannot create protected runtime folder")));
     const auto session_id = new_runtime_session_id();
     const auto folder = product_runtime_cache(record.id) / session_id;
     ScopeExit leave_nothing([&] { remove_runtime_folder(folder, "launch-failed"); });
@@ -118,7 +121,7 @@ Result<ProtectedLaunchResult> start(
     TRY(package.decrypt_into(folder, content_key, stop));
 
     const auto session = new_session(session_id, record, package.inspection());
-    TRY(open_product_window(app, session, folder, stop));
+    TRY(open_product_window(app, session, {.folder = folder, .cache_in_use = cache_in_use}, stop));
     leave_nothing.dismiss();
 
     return launched(session.product_id, session.product_name, session.version, session.release,

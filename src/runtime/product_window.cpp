@@ -74,8 +74,7 @@ std::shared_ptr<host::Window> find_product_window(host::App& app, std::string_vi
     return app.find_window(product_window_label(product_id));
 }
 
-Result<> open_product_window(
-    host::App& app, const RuntimeSession& session, const Path& runtime_folder, std::stop_token launch_stop)
+Result<> open_product_window(host::App& app, const RuntimeSession& session, RuntimeRun run, std::stop_token launch_stop)
 {
     // The session comes first, so that it is there to be ended however soon the window goes.
     add_runtime_session(session);
@@ -83,12 +82,15 @@ Result<> open_product_window(
         .label = session.window_label,
         .title = session.product_name,
         .size = FIRST_SIZE,
-        .folder = runtime_folder,
+        .folder = run.folder,
         .startup_script = std::string(RUNTIME_WINDOW_BRIDGE_SCRIPT),
         .allows_navigation = [&app, label = session.window_label](
                                  std::string_view url) { return handle_window_control_navigation(app, label, url); },
-        .on_destroyed = [&app, id = session.product_id,
-                            runtime_folder] { on_runtime_window_event(app, id, runtime_folder); },
+        .on_destroyed =
+            [&app, id = session.product_id, run = std::move(run)]() mutable {
+                on_runtime_window_event(app, id, run.folder);
+                run.cache_in_use.reset();
+            },
         .stop = std::move(launch_stop),
     });
     if (!window) {

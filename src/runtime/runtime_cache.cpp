@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "os/files.h"
 #include "registry/installed_layout.h"
 #include "registry/product_registry.h"
 #include "runtime/sessions.h"
@@ -132,6 +133,13 @@ void reset_running_records()
 }
 
 } // namespace
+
+Result<os::Hold> hold_runtime_cache(std::string_view product_id)
+{
+    const auto cache = product_runtime_cache(product_id);
+    TRY(os::make_private_folder(cache));
+    return os::hold_in_use(cache);
+}
 
 void remove_runtime_folder(const Path& folder, std::string_view reason)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/file.h"
+#include "os/hold.h"
 
 // Removal of decrypted files: of one run when it ends, and at start-up of whatever a crash left behind.
 namespace velmora {
@@ -13,6 +14,10 @@ struct RuntimeCleanupSummary {
     uint64_t bytes_reclaimed = 0;
     std::vector<std::string> failures;
 };
+
+// Makes the product's cache of runs for its owner alone, so that nobody else can hold it, and holds it in use. Waits
+// while a clean-up holds it alone.
+Result<os::Hold> hold_runtime_cache(std::string_view product_id);
 
 // What cannot be removed now is tried again at the next start.
 void remove_runtime_folder(const Path& folder, std::string_view reason);

@@ -2,23 +2,29 @@
 
 #include "cloud/session.h"
 #include "common/text.h"
+#include "os/hold.h"
 #include "registry/installed_layout.h"
 #include "runtime/control.h"
 #include "runtime/launch_coordinator.h"
 #include "runtime/sessions.h"
 #include "runtime_fixture.h"
 
+#include <future>
 #include <thread>
 
 namespace velmora {
 namespace {
 
+using namespace std::chrono_literals;
 using Launch = Runtime;
 using testing::ContainsRegex;
 using testing::MatchesRegex;
 
 TEST_F(Launch, DecryptsIntoAPrivateFolderAndOpensAWindowOnIt)
 {
+    // Another user who could open the cache could hold it, and so keep launches waiting.
+    must(make_folders(product_runtime_cache("zenlo")));
+    std::filesystem::permissions(product_runtime_cache("zenlo"), std::filesystem::perms(0755));
     install("zenlo",
         current_package({
             .product_id = "live-zenthra",
@@ -41,6 +47,7 @@ TEST_F(Launch, DecryptsIntoAPrivateFolderAndOpensAWindowOnIt)
     EXPECT_EQ(window.title, "Zenthra");
     EXPECT_EQ(window.folder, product_runtime_cache("zenlo") / session.session_id);
     EXPECT_EQ(mode_of(window.folder), 0700U);
+    EXPECT_EQ(mode_of(window.folder.parent_path()), 0700U);
     EXPECT_EQ(must(read_file(window.folder / "lib/game.js")), "play()");
     EXPECT_EQ(record_of("zenlo").runtime_state, "running");
     EXPECT_TRUE(record_of("zenlo").last_launch_at);
@@ -100,6 +107,7 @@ TEST_F(Launch, ThatFailsLeavesNothingAndNeverReadsAsALostSignIn)
         EXPECT_THAT(runs_of("notes"), IsEmpty());
         EXPECT_THAT(must(active_runtime_sessions()), IsEmpty());
         EXPECT_EQ(record_of("notes").runtime_state, "installed");
+        EXPECT_FALSE(cache_in_use("notes"));
     }
 }
 
@@ -172,6 +180,22 @@ TEST_F(Launch, StoppedBeforeItsWindowOpensOpensNoneAndTheStopSaysSo)
     // The stop was of that launch alone.
     EXPECT_TRUE(launch("notes"));
     EXPECT_TRUE(app.window("product-notes"));
+}
+
+// A start elsewhere clears what nobody uses of the cache: a launch writes nothing there until that is over.
+TEST_F(Launch, WaitsForARecoveryAtWorkOnItsProductsCache)
+{
+    install("notes");
+    must(make_folders(product_runtime_cache("notes")));
+    auto recovery = must(os::hold_alone(product_runtime_cache("notes")));
+
+    auto launched = std::async(std::launch::async, [&] { return launch("notes").has_value(); });
+    EXPECT_EQ(launched.wait_for(200ms), std::future_status::timeout);
+    EXPECT_THAT(runs_of("notes"), IsEmpty());
+
+    recovery.reset();
+    EXPECT_TRUE(launched.get());
+    EXPECT_EQ(runs_of("notes").size(), 1U);
 }
 
 TEST_F(Launch, FromManyThreadsAtOnceDecryptsOnce)

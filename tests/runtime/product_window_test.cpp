@@ -25,11 +25,14 @@ protected:
         EXPECT_THAT(must(active_runtime_sessions()), IsEmpty());
         EXPECT_THAT(runtime_session_files(), IsEmpty());
         EXPECT_EQ(record_of("notes").runtime_state, "installed");
+        EXPECT_FALSE(cache_in_use("notes"));
     }
 };
 
 TEST_F(ProductWindow, ClosedByTheCustomerTakesTheDecryptedFilesWithIt)
 {
+    EXPECT_TRUE(cache_in_use("notes"));
+
     close("product-notes");
 
     expect_ended_with(R"({"productId":"notes","running":false,"runtimeState":"installed"})");

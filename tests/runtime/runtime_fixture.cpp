@@ -2,6 +2,7 @@
 
 #include "cloud/session.h"
 #include "common/text.h"
+#include "os/hold.h"
 #include "registry/installed_layout.h"
 #include "registry/product_registry.h"
 #include "runtime/launch.h"
@@ -50,6 +51,12 @@ Result<ProtectedLaunchResult> Runtime::launch(std::string_view id)
 std::vector<Path> Runtime::runs_of(std::string_view id)
 {
     return list_folder(product_runtime_cache(id)).value_or(std::vector<Path>());
+}
+
+bool Runtime::cache_in_use(std::string_view id)
+{
+    const auto alone = os::hold_alone(product_runtime_cache(id));
+    return alone && !*alone;
 }
 
 std::vector<std::string> Runtime::logged(std::string_view log, std::string_view member)

@@ -22,6 +22,8 @@ protected:
 
     // The folders of decrypted files.
     static std::vector<Path> runs_of(std::string_view id);
+    // Whether any process holds the product's cache in use, as a launch does for as long as its run lasts.
+    static bool cache_in_use(std::string_view id);
     // One member of each line of a log in the workspace.
     static std::vector<std::string> logged(std::string_view log, std::string_view member);
 
