@@ -1,6 +1,7 @@
 #include "runtime/runtime_cache.h"
 
 #include "common/clock.h"
+#include "common/product_id.h"
 #include "common/text.h"
 #include "os/files.h"
 #include "registry/installed_layout.h"
@@ -10,6 +11,7 @@
 #include "storage/logs.h"
 
 #include <algorithm>
+#include <set>
 
 // No walk here follows a link: what one leads to is not ours to count or to remove.
 namespace velmora {
@@ -116,16 +118,54 @@ void record_cleanup(const RuntimeCleanupSummary& summary)
     best_effort(append_log_line(programdata_root(), {.file = "runtime-cache-lifecycle.jsonl"}, json::compact(line)));
 }
 
-void reset_running_records()
+// A launch holds its product's cache in use for as long as its run lasts, wherever it began. What is held alone here
+// stays so until the recovery ends, so that no launch begins a run of that product meanwhile.
+struct Sweep {
+    std::vector<os::Hold> held_alone;
+    std::set<std::string> product_keys_in_use;
+};
+
+Sweep sweep_runtime_caches(RuntimeCleanupSummary& summary)
 {
-    const auto says_running = [](const ProductPackageRecord& record) { return record.runtime_state == "running"; };
+    Sweep sweep;
+    for (const auto& cache : runtime_caches()) {
+        auto alone = os::hold_alone(cache);
+        // Whatever cannot be held alone, another process's run or a folder that does not open, is not ours to clear.
+        if (!alone || !*alone) {
+            sweep.product_keys_in_use.insert(cache.parent_path().filename().string());
+            continue;
+        }
+        sweep.held_alone.push_back(std::move(**alone));
+        for (const auto& run : children_of(cache))
+            remove_run(run, summary);
+    }
+    return sweep;
+}
+
+void remove_session_files(const std::set<std::string>& product_keys_in_use, RuntimeCleanupSummary& summary)
+{
+    const auto in_use = [&](const Path& file) {
+        return std::ranges::any_of(
+            product_keys_in_use, [&](const std::string& key) { return file == runtime_session_file(key); });
+    };
+    for (const auto& file : runtime_session_files()) {
+        if (!in_use(file))
+            remove_session_file(file, summary);
+    }
+}
+
+void reset_running_records(const std::set<std::string>& product_keys_in_use)
+{
+    const auto is_orphan = [&](const ProductPackageRecord& record) {
+        return record.runtime_state == "running" && !product_keys_in_use.contains(product_key(record.id));
+    };
     // An ordinary start has nothing to reset, and should not wait for the disk.
-    if (std::ranges::none_of(read_product_registry().products, says_running))
+    if (std::ranges::none_of(read_product_registry().products, is_orphan))
         return;
 
     best_effort(change_product_registry([&](ProductPackageState& registry) -> Result<> {
         for (auto& record : registry.products) {
-            if (says_running(record))
+            if (is_orphan(record))
                 record.runtime_state = resting_runtime_state(record);
         }
         return {};
@@ -154,13 +194,9 @@ RuntimeCleanupSummary recover_orphan_runtime_sessions()
     if (!is_folder(programdata_root()))
         return summary;
 
-    for (const auto& cache : runtime_caches()) {
-        for (const auto& run : children_of(cache))
-            remove_run(run, summary);
-    }
-    for (const auto& file : runtime_session_files())
-        remove_session_file(file, summary);
-    reset_running_records();
+    const auto sweep = sweep_runtime_caches(summary);
+    remove_session_files(sweep.product_keys_in_use, summary);
+    reset_running_records(sweep.product_keys_in_use);
 
     record_cleanup(summary);
     best_effort(append_installation_log(programdata_root(),

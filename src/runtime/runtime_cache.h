@@ -15,14 +15,16 @@ struct RuntimeCleanupSummary {
     std::vector<std::string> failures;
 };
 
-// Makes the product's cache of runs for its owner alone, so that nobody else can hold it, and holds it in use. Waits
-// while a clean-up holds it alone.
+// Makes the product's cache of runs for its owner alone, so that nobody else can hold it, and holds it in use. While
+// a hold lasts, no start-up recovery, of this process or of another, takes the product's runs, session or state for a
+// crash's. Waits while such a recovery is at work on it.
 Result<os::Hold> hold_runtime_cache(std::string_view product_id);
 
 // What cannot be removed now is tried again at the next start.
 void remove_runtime_folder(const Path& folder, std::string_view reason);
 
-// These two belong to the start of the one running instance, before any launch.
+// These two belong to the start of an instance, before any launch of its own. Another instance may run on the same
+// workspace, from where it cannot reach this one.
 RuntimeCleanupSummary recover_orphan_runtime_sessions();
 Result<uint64_t> startup_remove_retired_isolation_caches();
 

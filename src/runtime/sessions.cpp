@@ -29,15 +29,10 @@ Path session_folder()
     return programdata_root() / "Registry";
 }
 
-Path session_file(std::string_view product_id)
-{
-    return session_folder() / fmt::format("{}{}.json", SESSION_FILE_PREFIX, product_key(product_id));
-}
-
 Result<> write_runtime_session_record(const RuntimeSession& session)
 {
     TRY(make_folders(session_folder()));
-    return replace_file(session_file(session.product_id), json::pretty(session));
+    return replace_file(runtime_session_file(session.product_id), json::pretty(session));
 }
 
 } // namespace
@@ -97,11 +92,16 @@ Result<std::optional<RuntimeSession>> change_runtime_session(
 std::optional<RuntimeSession> remove_runtime_session(std::string_view product_id)
 {
     const auto sessions = RUNTIME_SESSION_REGISTRY.lock();
-    best_effort(remove_if_present(session_file(product_id)));
+    best_effort(remove_if_present(runtime_session_file(product_id)));
     if (!sessions)
         return std::nullopt;
     const auto removed = sessions->extract(product_key(product_id));
     return removed ? std::optional(removed.mapped()) : std::nullopt;
+}
+
+Path runtime_session_file(std::string_view product_id)
+{
+    return session_folder() / fmt::format("{}{}.json", SESSION_FILE_PREFIX, product_key(product_id));
 }
 
 std::vector<Path> runtime_session_files()

@@ -22,6 +22,8 @@ Result<std::optional<RuntimeSession>> change_runtime_session(
     std::string_view product_id, const std::function<void(RuntimeSession&)>& change);
 std::optional<RuntimeSession> remove_runtime_session(std::string_view product_id);
 
+// Where the product's session is mirrored.
+Path runtime_session_file(std::string_view product_id);
 // The session files that are there now, whoever wrote them.
 std::vector<Path> runtime_session_files();
 

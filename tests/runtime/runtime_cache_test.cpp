@@ -5,9 +5,11 @@
 #include "install/installed_check.h"
 #include "registry/installed_layout.h"
 #include "registry/product_registry.h"
+#include "runtime/sessions.h"
 #include "runtime_fixture.h"
 #include "storage/folders.h"
 #include "storage/logs.h"
+#include "support/child_process.h"
 
 namespace velmora {
 namespace {
@@ -49,6 +51,37 @@ TEST_F(StartUpCleaning, RemovesWhatACrashLeftAndNothingElse)
     EXPECT_THAT(logged("runtime-cache-lifecycle.jsonl", "reason"), ElementsAre("startup-orphan-recovery"));
     EXPECT_EQ(record_of("notes").runtime_state, "installed");
     EXPECT_TRUE(is_file(outside) && is_file(registry / "shortcut-notes.json"));
+}
+
+// A start that cannot reach the running instance, such as one in another network namespace, runs as one of its own.
+TEST_F(StartUpCleaning, LeavesTheRunOfAnotherLivingProcessAndRecoversItOnceThatIsKilled)
+{
+    const auto left_of = [](std::string_view id) {
+        return std::tuple(runs_of(id).size(), is_file(runtime_session_file(id)), record_of(id).runtime_state);
+    };
+    const auto removed = [](const RuntimeCleanupSummary& summary) {
+        return std::tuple(summary.sessions_removed, summary.registry_records_removed);
+    };
+    install("notes");
+    install("chart");
+    must(change_product_record("chart", [](auto& record) { record.runtime_state = "running"; }));
+    put_file(product_runtime_cache("chart") / "crashed/index.html", "");
+    put_file(runtime_session_file("chart"), "{}");
+    {
+        const LingeringFork elsewhere([&] { must(launch("notes")); });
+        EXPECT_EQ(left_of("notes"), std::tuple(1U, true, "running"));
+
+        const auto summary = recover_orphan_runtime_sessions();
+
+        EXPECT_EQ(left_of("notes"), std::tuple(1U, true, "running"));
+        EXPECT_EQ(left_of("chart"), std::tuple(0U, false, "installed"));
+        EXPECT_EQ(removed(summary), std::tuple(1U, 1U));
+    } // Killed.
+
+    const auto summary = recover_orphan_runtime_sessions();
+
+    EXPECT_EQ(left_of("notes"), std::tuple(0U, false, "installed"));
+    EXPECT_EQ(removed(summary), std::tuple(1U, 1U));
 }
 
 TEST_F(StartUpCleaning, RemovesRetiredCachesEvenWhenReadOnly)
