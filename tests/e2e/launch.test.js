@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readdirSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { openRoute, submitSignIn } from './support/customer.js';
@@ -11,6 +11,8 @@ import {
   installPackage,
   launch,
   runtimeFolders,
+  runtimeState,
+  sessionFile,
 } from './support/installed-products.js';
 
 async function startCustomer(t) {
@@ -22,8 +24,6 @@ async function startCustomer(t) {
 const MIB = 1024 * 1024;
 
 const labels = async (app) => (await app.screen.windows()).map(({ label }) => label).sort();
-const runtimeState = async (app, id) =>
-  (await app.invoke('get_product_packages')).products.find((record) => record.id === id).runtimeState;
 
 test('a product of several modules runs in one window, however many launches ask at once', async (t) => {
   const app = await startCustomer(t);
@@ -73,11 +73,15 @@ test('no decrypted file remains after the window closes, nor after kill -9 and a
   await until(() => runtimeFolders(desktop, 'vault').length === 0);
   assert.equal(filesWithPlaintext(), '');
 
+  // A killed program holds nothing any more: the next start takes all that its run left for a crash's.
   await run();
   await app.kill();
   assert.equal(runtimeFolders(desktop, 'vault').length, 1);
+  assert.ok(existsSync(sessionFile(desktop, 'vault')));
   app = await desktop.start();
-  assert.equal((await app.invoke('get_product_packages')).products[0].runtimeState, 'installed');
+  assert.deepEqual(runtimeFolders(desktop, 'vault'), []);
+  assert.ok(!existsSync(sessionFile(desktop, 'vault')));
+  assert.equal(await runtimeState(app, 'vault'), 'installed');
   assert.equal(filesWithPlaintext(), '');
 
   // The product outlives the main window, and the program ends with it.

@@ -119,6 +119,26 @@ test(
 );
 
 test(
+  'a start in another network namespace, which cannot reach the running program, leaves its product running',
+  { skip: process.getuid() !== 0 && 'only root may give a program a network namespace of its own' },
+  async (t) => {
+    const app = await startApp(t, { cloud: { samples: false } });
+    await becomeCustomer(app);
+    const product = await startPlaying(app);
+    const log = join(app.desktop.workspace, 'Logs/installation.log');
+    const recoveries = () => readFileSync(log, 'utf8').split('Runtime cache startup recovery completed').length;
+    const before = recoveries();
+
+    // Unable to reach the first, it holds an instance lock of its own and runs the start-up recovery; should it hand
+    // over after all, it ends at once. Killed, it changes nothing more.
+    const second = app.desktop.spawn(['--net', app.desktop.executable], 'unshare');
+    await until(() => !second.running || recoveries() > before, 'the second start to hand over or to recover');
+    await second.kill();
+    await assertStillPlaying(app, product);
+  },
+);
+
+test(
   'a start with a read-only home opens its window and is the instance',
   { skip: process.getuid() !== 0 && 'only root may bind-mount the home read-only' },
   async (t) => {

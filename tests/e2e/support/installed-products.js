@@ -33,6 +33,16 @@ export function launch(app, productId) {
   return app.invoke('launch_protected_product_with_cloud_grant', { productId });
 }
 
+/** What the product registry says of the product's run: "running", "installed", … */
+export async function runtimeState(app, id) {
+  return (await app.invoke('get_product_packages')).products.find((record) => record.id === id).runtimeState;
+}
+
+/** Where the running product's session is mirrored for whoever looks from outside. */
+export function sessionFile({ workspace }, key) {
+  return join(workspace, 'Registry', `runtime-session-${key}.json`);
+}
+
 /** The folders of decrypted files that the product has on the disk. */
 export function runtimeFolders({ workspace }, key) {
   const cache = join(workspace, 'ProtectedRuntime', key, 'RuntimeCache');
@@ -53,7 +63,6 @@ export async function assertStillPlaying(app, page) {
   await eventually(async () => assert.deepEqual(await labels(), ['main', 'product-game']));
   assert.equal(runtimeFolders(app.desktop, 'game').length, 1);
   assert.deepEqual(await page.evaluate(async () => (await fetch('level.json')).json()), { level: 2 });
-  assert.ok(existsSync(join(app.desktop.workspace, 'Registry/runtime-session-game.json')));
-  const { products } = await app.invoke('get_product_packages');
-  assert.equal(products.find(({ id }) => id === 'game').runtimeState, 'running');
+  assert.ok(existsSync(sessionFile(app.desktop, 'game')));
+  assert.equal(await runtimeState(app, 'game'), 'running');
 }
