@@ -19,7 +19,7 @@ Result<std::string> read_regular_file(const Path& path);
 Result<File> create_new_file(const Path& path, Access access);
 
 // Creates the folder, or takes over the one that is there, for its owner alone. Refuses a link and another's folder.
-Result<> make_private_folder(const Path& folder);
+Result<> take_private_folder(const Path& folder);
 // Creates the folder and every folder above it that is missing, each for its owner alone whatever the umask. Those that
 // are there stay as they are.
 Result<> make_private_path(const Path& folder);

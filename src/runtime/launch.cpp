@@ -117,7 +117,7 @@ Result<ProtectedLaunchResult> start(
     const auto session_id = new_runtime_session_id();
     const auto folder = product_runtime_cache(record.id) / session_id;
     ScopeExit leave_nothing([&] { remove_runtime_folder(folder, "launch-failed"); });
-    TRY(os::make_private_folder(folder).context("Cannot create protected runtime folder"));
+    TRY(os::take_private_folder(folder).context("Cannot create protected runtime folder"));
     TRY(package.decrypt_into(folder, content_key, stop));
 
     const auto session = new_session(session_id, record, package.inspection());

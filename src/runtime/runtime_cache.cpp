@@ -177,7 +177,7 @@ void reset_running_records(const std::set<std::string>& product_keys_in_use)
 Result<os::Hold> hold_runtime_cache(std::string_view product_id)
 {
     const auto cache = product_runtime_cache(product_id);
-    TRY(os::make_private_folder(cache));
+    TRY(os::take_private_folder(cache));
     return os::hold_in_use(cache);
 }
 

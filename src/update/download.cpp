@@ -156,7 +156,7 @@ private:
     Result<> receive(const Path& installer)
     {
         // What lies here may later run as administrator, so nobody else may be able to swap it.
-        TRY(os::make_private_folder(installer.parent_path())
+        TRY(os::take_private_folder(installer.parent_path())
                 .context("Cannot create Platform update staging directory"));
         best_effort(remove_if_present(installer));
         return transfer_.receive(installer, [this](const TransferProgress& progress) {

@@ -50,7 +50,7 @@ Result<Path> staged_installer(const Record& record)
 Result<os::MappedFile> verify_again(const Path& installer, const Record& record)
 {
     // First close the folder, which may have been opened since the download.
-    TRY(os::make_private_folder(platform_update_staging_path())
+    TRY(os::take_private_folder(platform_update_staging_path())
             .context("Cannot create Platform update staging directory"));
     if (!is_real_file(installer))
         return fail(NOT_STAGED);
@@ -66,7 +66,7 @@ Result<os::MappedFile> verify_again(const Path& installer, const Record& record)
 
 Result<Path> take_snapshot(const Path& executable)
 {
-    TRY(os::make_private_folder(platform_rollback_path()).context("Cannot create the rollback snapshot directory"));
+    TRY(os::take_private_folder(platform_rollback_path()).context("Cannot create the rollback snapshot directory"));
     auto snapshot = platform_rollback_path() / executable.filename();
     TRY(copy_over(executable, snapshot).context("Cannot snapshot the current Platform executable"));
     return snapshot;

@@ -19,7 +19,7 @@ using Made = std::vector<Path>;
 Result<> private_folder(const Path& folder, Made& made)
 {
     const bool vacant = is_vacant(folder);
-    TRY(os::make_private_folder(folder));
+    TRY(os::take_private_folder(folder));
     if (vacant)
         made.push_back(folder);
     return {};
@@ -31,7 +31,7 @@ Result<Path> own_folder(const Path& folder, Made& made)
     if (is_vacant(folder))
         TRY(private_folder(folder, made));
     auto own = TRY(resolve_path(folder));
-    TRY(os::make_private_folder(own));
+    TRY(os::take_private_folder(own));
     return own;
 }
 

@@ -36,11 +36,11 @@ TEST_F(Folders, APrivateOneIsClosedToOthersAndIsNoLink)
 {
     must(make_folders(home() / "open"));
     std::filesystem::create_directory_symlink(home() / "open", home() / "link");
-    EXPECT_FALSE(make_private_folder(home() / "link"));
+    EXPECT_FALSE(take_private_folder(home() / "link"));
     EXPECT_NE(mode_of(home() / "open"), 0700);
 
     for (const auto* name : {"open", "new/inner"}) {
-        must(make_private_folder(home() / name));
+        must(take_private_folder(home() / name));
         EXPECT_EQ(mode_of(home() / name), 0700) << name;
     }
 }

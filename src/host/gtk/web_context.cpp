@@ -48,7 +48,7 @@ Result<Object<WebKitWebContext>> make_web_context()
 {
     const auto data = TRY(app_data_dir()) / "webview";
     const auto cache = TRY(app_cache_dir()) / "webview";
-    best_effort(os::make_private_folder(data));
+    best_effort(os::take_private_folder(data));
 
     const Object<WebKitWebsiteDataManager> storage(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));

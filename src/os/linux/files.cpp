@@ -90,7 +90,7 @@ Result<File> create_new_file(const Path& path, Access access)
     return as_file(TRY(Descriptor::from(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode))), "wb");
 }
 
-Result<> make_private_folder(const Path& folder)
+Result<> take_private_folder(const Path& folder)
 {
     TRY(make_folders(folder.parent_path()));
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
