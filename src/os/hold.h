@@ -27,11 +27,13 @@ private:
 };
 
 // Shares the path's file or folder, never what a link there leads to, with its other users. Waits while a clean-up
-// holds it alone, which lasts only as long as that work.
+// holds it alone, which lasts only as long as that work, and fails where that takes longer than half a minute.
 Result<Hold> hold_in_use(const Path& path);
 
-// Nothing while another process holds it in any way, or where it cannot be opened at all, such as another user's.
-// Nothing too when the path no longer names what it holds: what was put there meanwhile may be held.
+// Nothing while any other holder, in this process too, has it in any way, or where it cannot be opened at all, such as
+// another user's. Nothing too when the path no longer names what it holds: what was put there meanwhile may be held.
 Result<std::optional<Hold>> hold_alone(const Path& path);
+
+// Where a file system keeps no locks, as some network disks, a Hold holds nothing there and a clean-up takes it all.
 
 } // namespace velmora::os

@@ -48,7 +48,8 @@ Result<> write_pending_plan(json::Object plan)
         held = TRY(os::hold_in_use(file));
         return {};
     };
-    TRY(replace_file(path, json::pretty(plan), {.before_commit = hold_new}));
+    // Whoever could open it could hold it, and keep every start from settling it.
+    TRY(replace_file(path, json::pretty(plan), {.access = os::Access::OwnerOnly, .before_commit = hold_new}));
     keep_hold(std::move(held));
     return {};
 }

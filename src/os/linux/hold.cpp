@@ -6,18 +6,41 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace velmora::os {
 
 namespace {
 
-Result<Descriptor> locked(const Path& path, int operation)
+using namespace std::chrono_literals;
+
+// A clean-up that holds a path alone is done within moments; one that keeps it longer may be anybody's.
+constexpr auto PATIENCE = 30s;
+
+Result<Descriptor> open_to_hold(const Path& path)
 {
-    // A lock needs no right to write, and an open pipe would wait for its other end.
-    auto opened = TRY(Descriptor::from(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)));
-    TRY(checked(TEMP_FAILURE_RETRY(flock(opened.get(), operation))));
-    return opened;
+    // Some network disks lock a file alone only where it is open for writing. A folder cannot be, and a lock needs no
+    // right to write elsewhere. An open pipe would wait for its other end.
+    constexpr int FLAGS = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int opened = open(path.c_str(), O_RDWR | FLAGS);
+    if (opened < 0 && (errno == EISDIR || errno == EACCES || errno == EROFS || errno == ETXTBSY))
+        opened = open(path.c_str(), O_RDONLY | FLAGS);
+    return Descriptor::from(opened);
+}
+
+// False while another holds it in a way that the operation cannot share. Where the file system keeps no such locks,
+// nobody can hold it, and the start works as if nobody did.
+Result<bool> try_to_lock(const Descriptor& opened, int operation)
+{
+    if (TEMP_FAILURE_RETRY(flock(opened.get(), operation | LOCK_NB)) == 0)
+        return true;
+    if (errno == EWOULDBLOCK)
+        return false;
+    if (errno == ENOLCK || errno == EBADF || errno == EINVAL || errno == EOPNOTSUPP)
+        return true;
+    return os_error();
 }
 
 bool still_named_by(const Path& path, const Descriptor& opened)
@@ -61,22 +84,26 @@ Result<Hold> Hold::share() const
 
 Result<Hold> hold_in_use(const Path& path)
 {
-    return Hold(TRY(locked(path, LOCK_SH)).release());
+    auto opened = TRY(open_to_hold(path));
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (!TRY(try_to_lock(opened, LOCK_SH))) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return os_error(EWOULDBLOCK);
+        std::this_thread::sleep_for(10ms);
+    }
+    return Hold(opened.release());
 }
 
 Result<std::optional<Hold>> hold_alone(const Path& path)
 {
-    auto held = locked(path, LOCK_EX | LOCK_NB);
-    if (!held) {
-        // Another process uses it, or it is not ours to open.
-        if (held.error() == os_error(EWOULDBLOCK) || held.error() == os_error(EACCES))
-            return std::nullopt;
-        return held.error();
-    }
+    auto opened = open_to_hold(path);
+    // Not ours to open.
+    if (!opened)
+        return opened.error() == os_error(EACCES) ? Result<std::optional<Hold>>(std::nullopt) : opened.error();
     // Replaced between our opening and our lock: what lies there now may be held.
-    if (!still_named_by(path, *held))
+    if (!TRY(try_to_lock(*opened, LOCK_EX)) || !still_named_by(path, *opened))
         return std::nullopt;
-    return std::optional(Hold(held->release()));
+    return std::optional(Hold(opened->release()));
 }
 
 } // namespace velmora::os
