@@ -118,11 +118,19 @@ void record_cleanup(const RuntimeCleanupSummary& summary)
     best_effort(append_log_line(programdata_root(), {.file = "runtime-cache-lifecycle.jsonl"}, json::compact(line)));
 }
 
-// A launch holds its product's cache in use for as long as its run lasts, wherever it began. What is held alone here
-// stays so until the recovery ends, so that no launch begins a run of that product meanwhile.
+// A launch holds its product's cache in use for as long as its run lasts, wherever it began, and has made the cache
+// before it writes the session or the state. What is held alone here stays so until the recovery ends, so that no
+// launch begins a run of that product meanwhile.
 struct Sweep {
     std::vector<os::Hold> held_alone;
-    std::set<std::string> product_keys_in_use;
+    std::set<std::string> swept;
+
+    // No run of the product can be living: its cache is held alone here, or there is none. One made since the sweep is
+    // a launch's that is under way.
+    bool is_orphan(const std::string& product_key) const
+    {
+        return swept.contains(product_key) || is_vacant(product_runtime_cache(product_key));
+    }
 };
 
 Sweep sweep_runtime_caches(RuntimeCleanupSummary& summary)
@@ -131,33 +139,28 @@ Sweep sweep_runtime_caches(RuntimeCleanupSummary& summary)
     for (const auto& cache : runtime_caches()) {
         auto alone = os::hold_alone(cache);
         // Whatever cannot be held alone, another process's run or a folder that does not open, is not ours to clear.
-        if (!alone || !*alone) {
-            sweep.product_keys_in_use.insert(cache.parent_path().filename().string());
+        if (!alone || !*alone)
             continue;
-        }
         sweep.held_alone.push_back(std::move(**alone));
+        sweep.swept.insert(cache.parent_path().filename().string());
         for (const auto& run : children_of(cache))
             remove_run(run, summary);
     }
     return sweep;
 }
 
-void remove_session_files(const std::set<std::string>& product_keys_in_use, RuntimeCleanupSummary& summary)
+void remove_session_files(const Sweep& sweep, RuntimeCleanupSummary& summary)
 {
-    const auto in_use = [&](const Path& file) {
-        return std::ranges::any_of(
-            product_keys_in_use, [&](const std::string& key) { return file == runtime_session_file(key); });
-    };
     for (const auto& file : runtime_session_files()) {
-        if (!in_use(file))
+        if (sweep.is_orphan(product_key_of_session_file(file)))
             remove_session_file(file, summary);
     }
 }
 
-void reset_running_records(const std::set<std::string>& product_keys_in_use)
+void reset_running_records(const Sweep& sweep)
 {
     const auto is_orphan = [&](const ProductPackageRecord& record) {
-        return record.runtime_state == "running" && !product_keys_in_use.contains(product_key(record.id));
+        return record.runtime_state == "running" && sweep.is_orphan(product_key(record.id));
     };
     // An ordinary start has nothing to reset, and should not wait for the disk.
     if (std::ranges::none_of(read_product_registry().products, is_orphan))
@@ -195,8 +198,8 @@ RuntimeCleanupSummary recover_orphan_runtime_sessions()
         return summary;
 
     const auto sweep = sweep_runtime_caches(summary);
-    remove_session_files(sweep.product_keys_in_use, summary);
-    reset_running_records(sweep.product_keys_in_use);
+    remove_session_files(sweep, summary);
+    reset_running_records(sweep);
 
     record_cleanup(summary);
     best_effort(append_installation_log(programdata_root(),

@@ -113,6 +113,11 @@ std::vector<Path> runtime_session_files()
     return files;
 }
 
+std::string product_key_of_session_file(const Path& file)
+{
+    return file.stem().string().substr(SESSION_FILE_PREFIX.size());
+}
+
 void audit_runtime_session(std::string_view event, const RuntimeSession& session)
 {
     auto line = json::to_value(session).members();

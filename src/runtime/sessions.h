@@ -26,6 +26,8 @@ std::optional<RuntimeSession> remove_runtime_session(std::string_view product_id
 Path runtime_session_file(std::string_view product_id);
 // The session files that are there now, whoever wrote them.
 std::vector<Path> runtime_session_files();
+// The product key that names one of them.
+std::string product_key_of_session_file(const Path& file);
 
 // One line in Logs/runtime-session-audit.jsonl.
 void audit_runtime_session(std::string_view event, const RuntimeSession& session);
