@@ -397,6 +397,8 @@ TEST_F(SingleInstances, MeetTheInstanceWhicheverLockFoldersEachStartSees)
             EXPECT_TRUE(hands_over(workspace(), later_sees, expected.back())) << what;
         }
     }
+    // A start that only looks for a lock makes no folder for it.
+    EXPECT_TRUE(is_vacant(home() / "run/1"));
     // Once nobody else has it, the fixed name joins starts that share no lock.
     const auto instance = first(workspace(), {out_of_reach, runtime("5")});
     listen(*instance);
@@ -417,10 +419,10 @@ TEST_F(SingleInstances, MeetTheInstanceThroughAReadOnlyViewOfItsLock)
         ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
         ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
     };
+    // Only the locks can join them.
+    ChildProcess squatter = squat("jam", {fixed_name()});
+    ASSERT_EQ(squatter.read_line(), "ready");
     {
-        // Only the lock can join them.
-        ChildProcess squatter = squat("jam", {fixed_name()});
-        ASSERT_EQ(squatter.read_line(), "ready");
         const auto instance = first(workspace());
         listen(*instance);
         ForkedWork later([&] {
@@ -431,14 +433,15 @@ TEST_F(SingleInstances, MeetTheInstanceThroughAReadOnlyViewOfItsLock)
         EXPECT_THAT(heard(), ElementsAre(CommandLine{"velmora-desktop", "--silent"}));
     }
 
-    // One that holds the lock there cannot write its name into it, and meets later starts at the fixed name.
+    // One that holds the lock there cannot write its name into it, and writes it into a lock where it can.
+    const Folders both = {lock_folders()[0], {.path = home() / "run/user/platform"}};
     std::unique_ptr<SingleInstance> read_only_instance;
     const LingeringFork read_only_start([&] {
         read_only_view();
-        read_only_instance = first(workspace());
+        read_only_instance = first(workspace(), both);
         listen(*read_only_instance);
     });
-    EXPECT_TRUE(hands_over(workspace(), {"velmora-desktop"}));
+    EXPECT_TRUE(hands_over(workspace(), both, {"velmora-desktop"}));
 }
 
 TEST_F(SingleInstances, ServeTheNextStartAfterAcceptHasFailed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/file.h"
+#include "os/folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,9 +60,9 @@ private:
 Result<Descriptor> open_regular(const Path& path, int flags, struct stat& status);
 
 // The folder, each one on the way opened in the one above it and never through a link, so that nothing can be swapped
-// in between; missing ones are made for their owner alone. Refuses it when others can change one of them, like
-// folder_others_can_change. For openat and fstat only.
-Result<Descriptor> open_folder_others_cannot_change(const Path& folder);
+// in between; with Make, missing ones are made for their owner alone. Refuses it when others can change one of them,
+// like folder_others_can_change. For openat and fstat only.
+Result<Descriptor> open_folder_others_cannot_change(const Path& folder, Missing missing);
 
 // A File on the descriptor; `mode` is that of fdopen.
 inline Result<File> as_file(Descriptor descriptor, const char* mode)

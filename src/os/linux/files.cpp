@@ -23,12 +23,13 @@ Result<File> open_regular_file(const Path& path, int flags, const char* mode)
     return as_file(TRY(open_regular(path, flags, status)), mode);
 }
 
-Result<Descriptor> open_subfolder_others_cannot_change(int parent, const char* name)
+Result<Descriptor> open_subfolder_others_cannot_change(int parent, const char* name, Missing missing)
 {
     constexpr int FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int opened = openat(parent, name, FLAGS);
     // Another start may be making it at the same moment.
-    if (opened < 0 && errno == ENOENT && (mkdirat(parent, name, 0700) == 0 || errno == EEXIST))
+    if (opened < 0 && errno == ENOENT && missing == Missing::Make
+        && (mkdirat(parent, name, 0700) == 0 || errno == EEXIST))
         opened = openat(parent, name, FLAGS);
     auto folder = TRY(Descriptor::from(opened));
     struct stat status{};
@@ -41,15 +42,15 @@ Result<Descriptor> open_subfolder_others_cannot_change(int parent, const char* n
 
 } // namespace
 
-Result<Descriptor> open_folder_others_cannot_change(const Path& folder)
+Result<Descriptor> open_folder_others_cannot_change(const Path& folder, Missing missing)
 {
     // A relative path would leave the folders above the working folder unchecked, and the system stops at a NUL.
     if (!folder.is_absolute() || folder.native().contains('\0'))
         return os_error(EINVAL);
-    auto opened = TRY(open_subfolder_others_cannot_change(AT_FDCWD, "/"));
+    auto opened = TRY(open_subfolder_others_cannot_change(AT_FDCWD, "/", missing));
     for (const auto& part : folder.relative_path()) {
         if (!part.empty())
-            opened = TRY(open_subfolder_others_cannot_change(opened.get(), part.c_str()));
+            opened = TRY(open_subfolder_others_cannot_change(opened.get(), part.c_str(), missing));
     }
     return opened;
 }

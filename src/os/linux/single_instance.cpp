@@ -217,7 +217,7 @@ struct Lock {
 // In a folder that no other user can change, and owner only: nobody else can take it, hold it or write in it.
 Result<Lock> open_lock(const LockFolder& folder, const Path& workspace, bool create)
 {
-    const auto place = TRY(open_folder_others_cannot_change(folder.path));
+    const auto place = TRY(open_folder_others_cannot_change(folder.path, create ? Missing::Make : Missing::Leave));
     const auto name = lock_name(workspace, folder);
     // Without O_NONBLOCK, opening a pipe for reading waits for its other end.
     constexpr int FLAGS = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -273,21 +273,28 @@ Result<> announce(const Lock& lock, const Address& address)
     return checked(ftruncate(lock.file.get(), static_cast<off_t>(name.size())));
 }
 
-// While its holder writes the name of this run, the file may still hold an earlier run's, which anyone may have taken
-// since, or part of it. A holder that could not write its name, or not yet, may be met at the fixed name.
-Result<Meeting> hand_over_to_holder(const Lock& lock, const Address& fixed, const CommandLine& command_line)
+// The holder's name is in its writable locks, once it has written it. Till then a file may still hold an earlier run's
+// name, which anyone may have taken since, or part of it, or nothing. A holder that could write its name nowhere may be
+// met at the fixed name.
+Result<Meeting> hand_over_to_holder(std::span<const Lock> locks, const Address& fixed, const CommandLine& command_line)
 {
-    std::array<char, sizeof sockaddr_un::sun_path - 1> name{};
-    const auto length = TEMP_FAILURE_RETRY(pread(lock.file.get(), name.data(), name.size(), 0));
-    TRY(checked(length));
-    if (length == 0)
-        return hand_over(fixed, command_line);
-    const auto met = hand_over(address_named({name.data(), static_cast<size_t>(length)}), command_line);
-    if (met && *met == Meeting::HandedOver)
-        return met;
-    if (const auto at_fixed = hand_over(fixed, command_line); at_fixed && *at_fixed == Meeting::HandedOver)
-        return at_fixed;
-    return met;
+    std::optional<Result<Meeting>> first;
+    const auto meets = [&](const Address& address) {
+        auto met = hand_over(address, command_line);
+        const bool handed_over = met && *met == Meeting::HandedOver;
+        if (!first)
+            first = std::move(met);
+        return handed_over;
+    };
+    for (const auto& lock : locks) {
+        std::array<char, sizeof sockaddr_un::sun_path - 1> name{};
+        const auto length = TEMP_FAILURE_RETRY(pread(lock.file.get(), name.data(), name.size(), 0));
+        if (length > 0 && meets(address_named({name.data(), static_cast<size_t>(length)})))
+            return Meeting::HandedOver;
+    }
+    if (meets(fixed))
+        return Meeting::HandedOver;
+    return std::move(*first);
 }
 
 class FirstInstance final : public SingleInstance {
@@ -434,7 +441,7 @@ Result<Try> try_locks(std::vector<Lock>& locks, const Address& fixed, const Comm
         if (*taken)
             continue;
         let_go(std::span(locks).first(i));
-        const auto met = hand_over_to_holder(locks[i], fixed, command_line);
+        const auto met = hand_over_to_holder(locks, fixed, command_line);
         if (met && *met == Meeting::HandedOver)
             return Claimed();
         return Again{met ? another_user() : met.error()};
@@ -450,9 +457,10 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(
     const Path& workspace, std::span<const LockFolder> lock_folders, const CommandLine& command_line)
 {
     const auto fixed = fixed_address(workspace);
-    auto locks = open_locks(lock_folders, workspace);
     const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
     for (;;) {
+        // Afresh each time: a start that runs at the same moment may make a lock where this one could not.
+        auto locks = open_locks(lock_folders, workspace);
         auto tried = TRY(locks.empty() ? try_fixed_name(fixed, command_line) : try_locks(locks, fixed, command_line));
         if (auto* claimed = std::get_if<Claimed>(&tried))
             return std::move(*claimed);
