@@ -101,6 +101,8 @@ test(
   { skip: process.getuid() !== 0 && 'only root can mount a folder' },
   async (t) => {
     const desktop = await openDesktop(t, { cloud: { samples: false } });
+    // Else they would meet at the fixed name, which every instance also takes where it can.
+    t.after(await squat('jam', [fixedName(desktop)]));
     // Without a runtime folder at first, as in a session without a login.
     const app = await desktop.start(inOwnMounts(desktop, 'mount -t tmpfs -o mode=755 none /run/user'), 'unshare');
     await becomeCustomer(app);
@@ -129,10 +131,11 @@ test(
     const recoveries = () => readFileSync(log, 'utf8').split('Runtime cache startup recovery completed').length;
     const before = recoveries();
 
-    // Unable to reach the first, it holds an instance lock of its own and runs the start-up recovery; should it hand
-    // over after all, it ends at once. Killed, it changes nothing more.
+    // Unable to reach the first, it holds an instance lock of its own and runs the start-up recovery. Killed, it
+    // changes nothing more.
     const second = app.desktop.spawn(['--net', app.desktop.executable], 'unshare');
-    await until(() => !second.running || recoveries() > before, 'the second start to hand over or to recover');
+    await until(() => recoveries() > before, 'the second start to recover');
+    assert.ok(second.running, second.stderr);
     await second.kill();
     await assertStillPlaying(app, product);
   },
