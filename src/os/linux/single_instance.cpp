@@ -189,14 +189,17 @@ uint64_t network_namespace()
     return stat("/proc/self/ns/net", &status) == 0 ? status.st_ino : 0;
 }
 
-// Tells this computer from others without telling its machine id, which is confidential.
-std::string computer()
+// Tells this computer from others without telling its machine id, which is confidential. Once, as every try asks.
+const std::string& computer()
 {
-    if (const auto key = machine_key("single instance"))
-        return to_hex(key->bytes().first(8));
-    std::array<char, HOST_NAME_MAX + 1> name{};
-    gethostname(name.data(), name.size() - 1);
-    return sha256_hex(name.data()).substr(0, 16);
+    static const auto tag = [] {
+        if (const auto key = machine_key("single instance"))
+            return to_hex(key->bytes().first(8));
+        std::array<char, HOST_NAME_MAX + 1> name{};
+        gethostname(name.data(), name.size() - 1);
+        return sha256_hex(name.data()).substr(0, 16);
+    }();
+    return tag;
 }
 
 // Computers that share a home on the network each have their own.
