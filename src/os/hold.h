@@ -6,7 +6,8 @@
 
 // Claims on a file or folder that every process of the computer sees, so that one never clears away what another still
 // uses. The system takes a claim back when its Hold goes or its process ends, however it ends; a program that the
-// holder starts does not share it.
+// holder starts does not share it. Where a file system keeps no locks, as some network disks, a Hold holds nothing
+// and a clean-up takes it all.
 namespace velmora::os {
 
 class Hold {
@@ -33,7 +34,5 @@ Result<Hold> hold_in_use(const Path& path);
 // Nothing while any other holder, in this process too, has it in any way, or where it cannot be opened at all, such as
 // another user's. Nothing too when the path no longer names what it holds: what was put there meanwhile may be held.
 Result<std::optional<Hold>> hold_alone(const Path& path);
-
-// Where a file system keeps no locks, as some network disks, a Hold holds nothing there and a clean-up takes it all.
 
 } // namespace velmora::os
