@@ -2,13 +2,22 @@
 
 #include "common/file.h"
 
+#include <chrono>
 #include <optional>
 
-// Claims on a file or folder that every process of the computer sees, so that one never clears away what another still
-// uses. The system takes a claim back when its Hold goes or its process ends, however it ends; a program that the
-// holder starts does not share it. Where a file system keeps no locks, as some network disks, a Hold holds nothing
-// and a clean-up takes it all.
+// Claims that every process of the computer sees, so that one never clears away what another still uses. The system
+// takes a claim back when its Hold goes or its process ends, however it ends; a program that the holder starts does not
+// share it. Where a file system keeps no locks, as some network disks, a Hold holds nothing and a clean-up takes it
+// all.
+//
+// A claim rests on a lock file of its own, which only processes of this user can ever have opened: it is made owner
+// only from its creation, and one that another owns or that others may open is replaced by a new file, never used.
+// Whoever opened the old one keeps only that.
 namespace velmora::os {
+
+// How long a claim waits for another holder of ours, whose work on the claimed things is done within moments. A command
+// that waits for it may run on the main thread.
+inline constexpr std::chrono::milliseconds A_MOMENT = std::chrono::seconds(2);
 
 class Hold {
 public:
@@ -27,12 +36,12 @@ private:
     int descriptor_;
 };
 
-// Shares the path's file or folder, never what a link there leads to, with its other users. Waits while a clean-up
-// holds it alone, which lasts only as long as that work, and fails where that takes longer than half a minute.
-Result<Hold> hold_in_use(const Path& path);
+// Shares the claim with its other users. Waits while a clean-up holds it alone, and fails where that lasts longer than
+// a moment.
+Result<Hold> hold_in_use(const Path& lock_file);
 
-// Nothing while any other holder, in this process too, has it in any way, or where it cannot be opened at all, such as
-// another user's. Nothing too when the path no longer names what it holds: what was put there meanwhile may be held.
-Result<std::optional<Hold>> hold_alone(const Path& path);
+// Nothing while any other holder, in this process too, has it in any way, once that has lasted the time given; nothing
+// too where the lock file cannot be made, such as in another user's folder.
+Result<std::optional<Hold>> hold_alone(const Path& lock_file, std::chrono::milliseconds patience = {});
 
 } // namespace velmora::os

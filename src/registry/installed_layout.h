@@ -11,6 +11,8 @@ inline constexpr std::string_view INSTALLED_PACKAGE_NAME = "product-package.zip"
 inline constexpr std::string_view INSTALL_RECEIPT_NAME = ".qz-product-install.json";
 inline constexpr std::string_view RELEASES_FOLDER_NAME = "releases";
 inline constexpr std::string_view RUNTIME_CACHE_NAME = "RuntimeCache";
+// In a cache of runs, the lock file of the claims on it, which is not a run.
+inline constexpr std::string_view RUNTIME_CACHE_LOCK_NAME = ".lock";
 
 Path protected_runtime_root();
 Path product_releases_folder(std::string_view product_id);

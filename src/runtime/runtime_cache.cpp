@@ -137,14 +137,17 @@ Sweep sweep_runtime_caches(RuntimeCleanupSummary& summary)
 {
     Sweep sweep;
     for (const auto& cache : runtime_caches()) {
-        auto alone = os::hold_alone(cache);
-        // Whatever cannot be held alone, another process's run or a folder that does not open, is not ours to clear.
+        const auto lock = cache / RUNTIME_CACHE_LOCK_NAME;
+        auto alone = os::hold_alone(lock);
+        // Whatever cannot be held alone, another process's run or a folder that is not ours, is not ours to clear.
         if (!alone || !*alone)
             continue;
         sweep.held_alone.push_back(std::move(**alone));
         sweep.swept.insert(cache.parent_path().filename().string());
-        for (const auto& run : children_of(cache))
-            remove_run(run, summary);
+        for (const auto& run : children_of(cache)) {
+            if (run != lock)
+                remove_run(run, summary);
+        }
     }
     return sweep;
 }
@@ -181,7 +184,7 @@ Result<os::Hold> hold_runtime_cache(std::string_view product_id)
 {
     const auto cache = product_runtime_cache(product_id);
     TRY(os::take_private_folder(cache));
-    return os::hold_in_use(cache);
+    return os::hold_in_use(cache / RUNTIME_CACHE_LOCK_NAME);
 }
 
 void remove_runtime_folder(const Path& folder, std::string_view reason)

@@ -15,9 +15,9 @@ struct RuntimeCleanupSummary {
     std::vector<std::string> failures;
 };
 
-// Makes the product's cache of runs for its owner alone, so that nobody else can hold it, and holds it in use. While
-// a hold lasts, no start-up recovery, of this process or of another, takes the product's runs, session or state for a
-// crash's. Waits while such a recovery is at work on it.
+// Makes the product's cache of runs for its owner alone and holds it in use. While a hold lasts, no start-up recovery,
+// of this process or of another, takes the product's runs, session or state for a crash's. Waits a moment while such
+// a recovery is at work on it.
 Result<os::Hold> hold_runtime_cache(std::string_view product_id);
 
 // What cannot be removed now is tried again at the next start.

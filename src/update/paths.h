@@ -18,6 +18,12 @@ inline Path platform_update_manifest_path()
     return platform_update_folder() / "platform-update.json";
 }
 
+// The lock file of the claims on the pending plan, which outlives it.
+inline Path pending_platform_update_lock_path()
+{
+    return platform_update_folder() / "pending-platform-update.lock";
+}
+
 inline Path platform_update_staging_path()
 {
     return platform_update_folder() / "UpdateStaging";

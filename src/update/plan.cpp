@@ -38,18 +38,11 @@ Result<> write_pending_plan(json::Object plan)
 {
     plan["currentVersion"] = PLATFORM_VERSION;
     plan["preparedAt"] = unix_timestamp_label();
-    const auto path = pending_platform_update_plan_path(programdata_root());
-    // A start that is settling the earlier plan holds it alone; waiting for it to end keeps it from removing this one.
-    // Without an earlier plan there is nothing to wait for.
-    const auto earlier = os::hold_in_use(path);
-    std::optional<os::Hold> held;
-    // Held before it is in place, so that no start ever finds it free.
-    const auto hold_new = [&](const Path& file) -> Result<> {
-        held = TRY(os::hold_in_use(file));
-        return {};
-    };
-    // Whoever could open it could hold it, and keep every start from settling it.
-    TRY(replace_file(path, json::pretty(plan), {.access = os::Access::OwnerOnly, .before_commit = hold_new}));
+    // Held before the plan is in place, so that no start ever finds it free. A start that is settling the earlier plan
+    // holds it alone; waiting for that keeps it from removing this one.
+    auto held = TRY(os::hold_in_use(pending_platform_update_lock_path()));
+    TRY(replace_file(
+        pending_platform_update_plan_path(programdata_root()), json::pretty(plan), {.access = os::Access::OwnerOnly}));
     keep_hold(std::move(held));
     return {};
 }

@@ -45,7 +45,8 @@ Result<> reconcile_pending_platform_update()
         return {};
     // A living process holds a plan while its update is under way: the Platform that wrote it still runs, or the
     // hand-off is still installing. Its outcome is not known yet.
-    const auto alone = TRY(os::hold_alone(path).context("Cannot read pending Platform update plan"));
+    const auto alone =
+        TRY(os::hold_alone(pending_platform_update_lock_path()).context("Cannot read pending Platform update plan"));
     if (!alone)
         return {};
     const auto plan = TRY(read_state_file(path, "pending Platform update plan"));

@@ -3,7 +3,10 @@
 #include "support/child_process.h"
 #include "support/sandbox.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -14,47 +17,100 @@ using namespace std::chrono_literals;
 
 class Holds : public Sandbox {};
 
+ino_t inode_of(const Path& path)
+{
+    struct stat status{};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0);
+    return status.st_ino;
+}
+
 TEST_F(Holds, KeepAnyOtherFromHoldingAloneWhatIsInUse)
 {
-    const auto folder = home() / "run";
-    must(make_folders(folder));
+    const auto lock = home() / "run.lock";
     {
-        const auto user = must(hold_in_use(folder));
-        const auto another_user = must(hold_in_use(folder));
-        EXPECT_FALSE(must(hold_alone(folder)));
+        const auto user = must(hold_in_use(lock));
+        const auto another_user = must(hold_in_use(lock));
+        EXPECT_FALSE(must(hold_alone(lock)));
+        EXPECT_FALSE(must(hold_alone(lock, 100ms)));
     }
-    auto alone = must(hold_alone(folder));
+    auto alone = must(hold_alone(lock));
     ASSERT_TRUE(alone);
-    EXPECT_FALSE(must(hold_alone(folder)));
+    EXPECT_FALSE(must(hold_alone(lock)));
 
-    // A user waits for the clean-up to end.
-    auto user = std::async(std::launch::async, [&] { return hold_in_use(folder).has_value(); });
+    // A user waits a moment for the clean-up to end, and no longer.
+    auto user = std::async(std::launch::async, [&] { return hold_in_use(lock).has_value(); });
     EXPECT_EQ(user.wait_for(200ms), std::future_status::timeout);
     alone.reset();
     EXPECT_TRUE(user.get());
+
+    alone = must(hold_alone(lock));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(error_of(hold_in_use(lock)), os_error(EWOULDBLOCK).text);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, A_MOMENT + 1s);
 }
 
 TEST_F(Holds, EndWithTheirProcessHoweverItEnds)
 {
-    const auto file = home() / "plan.json";
-    put_file(file, "{}");
+    const auto lock = home() / "plan.lock";
     {
         std::optional<Hold> held;
-        const LingeringFork holder([&] { held = must(hold_in_use(file)); });
-        EXPECT_FALSE(must(hold_alone(file)));
+        const LingeringFork holder([&] { held = must(hold_in_use(lock)); });
+        EXPECT_FALSE(must(hold_alone(lock)));
     } // Killed.
-    EXPECT_TRUE(must(hold_alone(file)));
+    EXPECT_TRUE(must(hold_alone(lock)));
 }
 
-TEST_F(Holds, TakeNothingThatALinkOrAPipeStandsFor)
+// Whoever opened the lock file while others could, another user or a program of any kind, holds only that file.
+TEST_F(Holds, RestOnlyOnWhatNobodyElseCanHaveOpened)
+{
+    const auto lock = home() / "cache.lock";
+    // Only the administrator may give a file to another user.
+    std::vector<std::pair<std::string, std::function<int()>>> cases{
+        {"open to others", [&] { return chmod(lock.c_str(), 0644); }}};
+    if (geteuid() == 0)
+        cases.emplace_back("another's", [&] { return chown(lock.c_str(), 65534, 65534); });
+    for (const auto& [what, widen] : cases) {
+        SCOPED_TRACE(what);
+        for (const int operation : {LOCK_SH, LOCK_EX}) {
+            {
+                must(hold_alone(lock));
+            }
+            ASSERT_EQ(widen(), 0);
+            const auto earlier = inode_of(lock);
+            const LingeringFork other([&] {
+                const int theirs = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_EQ(flock(theirs, operation | LOCK_NB), 0);
+            });
+
+            // Neither a clean-up nor a user waits for theirs, and each finds the other's claim.
+            auto alone = must(hold_alone(lock));
+            ASSERT_TRUE(alone);
+            EXPECT_NE(inode_of(lock), earlier);
+            EXPECT_EQ(mode_of(lock), 0600U);
+            EXPECT_EQ(error_of(hold_in_use(lock)), os_error(EWOULDBLOCK).text);
+            alone.reset();
+            const auto user = must(hold_in_use(lock));
+            EXPECT_FALSE(must(hold_alone(lock)));
+        }
+    }
+}
+
+TEST_F(Holds, AreMadeOwnerOnlyAndTakeNothingThatALinkOrAPipeStandsFor)
 {
     put_file(home() / "target", "");
     std::filesystem::create_symlink(home() / "target", home() / "link");
-    ASSERT_EQ(mkfifo((home() / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((home() / "pipe").c_str(), 0666), 0);
+    const auto earlier_mask = umask(0);
 
     EXPECT_EQ(error_of(hold_in_use(home() / "link")), os_error(ELOOP).text);
-    EXPECT_EQ(error_of(hold_alone(home() / "missing")), os_error(ENOENT).text);
-    EXPECT_TRUE(must(hold_alone(home() / "pipe"))); // Opened without waiting for a writer.
+    EXPECT_EQ(error_of(hold_alone(home() / "missing/lock")), os_error(ENOENT).text);
+    EXPECT_TRUE(must(hold_alone(home() / "new.lock")));
+    EXPECT_TRUE(must(hold_alone(home() / "pipe"))); // Opened without waiting for a writer, and replaced.
+    umask(earlier_mask);
+
+    EXPECT_EQ(mode_of(home() / "new.lock"), 0600U);
+    EXPECT_TRUE(std::filesystem::is_regular_file(home() / "pipe"));
+    EXPECT_EQ(mode_of(home() / "pipe"), 0600U);
 }
 
 } // namespace

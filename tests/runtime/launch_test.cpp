@@ -187,7 +187,7 @@ TEST_F(Launch, WaitsForARecoveryAtWorkOnItsProductsCache)
 {
     install("notes");
     must(make_folders(product_runtime_cache("notes")));
-    auto recovery = must(os::hold_alone(product_runtime_cache("notes")));
+    auto recovery = must(os::hold_alone(product_runtime_cache("notes") / RUNTIME_CACHE_LOCK_NAME));
 
     auto launched = std::async(std::launch::async, [&] { return launch("notes").has_value(); });
     EXPECT_EQ(launched.wait_for(200ms), std::future_status::timeout);

@@ -11,6 +11,10 @@
 #include "storage/logs.h"
 #include "support/child_process.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 namespace velmora {
 namespace {
 
@@ -82,6 +86,35 @@ TEST_F(StartUpCleaning, LeavesTheRunOfAnotherLivingProcessAndRecoversItOnceThatI
 
     EXPECT_EQ(left_of("notes"), std::tuple(0U, false, "installed"));
     EXPECT_EQ(removed(summary), std::tuple(1U, 1U));
+}
+
+// Earlier builds left the cache open to others and held nothing. Whoever opened it then, another user among them, may
+// lock it in any way: neither a launch nor the recovery after a crash waits for them.
+TEST_F(StartUpCleaning, NobodyWhoOpenedTheCacheOfAnEarlierBuildHoldsIt)
+{
+    install("notes");
+    const auto cache = product_runtime_cache("notes");
+    for (const int operation : {LOCK_SH, LOCK_EX}) {
+        must(make_folders(cache));
+        ASSERT_EQ(chmod(cache.c_str(), 0755), 0);
+        const LingeringFork other([&] {
+            const int theirs = open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_EQ(flock(theirs, operation | LOCK_NB), 0);
+        });
+        {
+            const auto asked = std::chrono::steady_clock::now();
+            const LingeringFork platform([&] { must(launch("notes")); });
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+            ASSERT_EQ(runs_of("notes").size(), 1U);
+            EXPECT_TRUE(is_file(runs_of("notes")[0] / "index.html"));
+            EXPECT_EQ(mode_of(cache), 0700U);
+        } // Killed.
+
+        recover_orphan_runtime_sessions();
+        EXPECT_THAT(runs_of("notes"), IsEmpty());
+        EXPECT_FALSE(path_exists(runtime_session_file("notes")));
+        EXPECT_EQ(record_of("notes").runtime_state, "installed");
+    }
 }
 
 TEST_F(StartUpCleaning, RemovesRetiredCachesEvenWhenReadOnly)

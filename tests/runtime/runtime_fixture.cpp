@@ -50,12 +50,14 @@ Result<ProtectedLaunchResult> Runtime::launch(std::string_view id)
 
 std::vector<Path> Runtime::runs_of(std::string_view id)
 {
-    return list_folder(product_runtime_cache(id)).value_or(std::vector<Path>());
+    auto runs = list_folder(product_runtime_cache(id)).value_or(std::vector<Path>());
+    std::erase(runs, product_runtime_cache(id) / RUNTIME_CACHE_LOCK_NAME);
+    return runs;
 }
 
 bool Runtime::cache_in_use(std::string_view id)
 {
-    const auto alone = os::hold_alone(product_runtime_cache(id));
+    const auto alone = os::hold_alone(product_runtime_cache(id) / RUNTIME_CACHE_LOCK_NAME);
     return alone && !*alone;
 }
 

@@ -104,14 +104,14 @@ for _ in $(seq 1000); do [ -e "$HOME/installed" ] && exit; sleep 0.01; done)");
     ForkedWork platform([&] { must(install_platform_update(app)); });
     ASSERT_TRUE(platform.succeeds_within(20s));
     ASSERT_TRUE(eventually([&] { return path_exists(shared); }));
-    EXPECT_EQ(trim(must(read_file(shared))), must(resolve_path(plan_path())).string());
+    EXPECT_EQ(trim(must(read_file(shared))), must(resolve_path(pending_platform_update_lock_path())).string());
 
     must(reconcile_pending_platform_update());
     EXPECT_EQ(stored_record().state, "installing");
     EXPECT_TRUE(is_file(plan_path()));
 
     put_file(home() / "installed", "");
-    EXPECT_TRUE(eventually([&] { return must(os::hold_alone(plan_path())).has_value(); }));
+    EXPECT_TRUE(eventually([&] { return must(os::hold_alone(pending_platform_update_lock_path())).has_value(); }));
     must(reconcile_pending_platform_update());
     EXPECT_THAT(stored_record().last_error, HasSubstr("did not activate target version 3.0.0."));
 }

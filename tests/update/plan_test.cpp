@@ -4,9 +4,12 @@
 #include "crypto/sha256.h"
 #include "os/hold.h"
 #include "support/child_process.h"
+#include "update/paths.h"
 #include "update/reconcile.h"
 #include "update_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <future>
@@ -57,26 +60,21 @@ TEST_F(Plan, CanBeCancelledAlsoWhenThereIsNone)
 // From its writing until it goes: a start elsewhere meanwhile must not judge an update that has not ended.
 TEST_F(Plan, IsHeldByTheProcessThatWroteItLast)
 {
-    const auto earlier = home() / "earlier plan";
-    must(prepare_platform_update({package, "3.0.0", sha256}));
-    EXPECT_FALSE(must(os::hold_alone(plan_path())));
-    std::filesystem::create_hard_link(plan_path(), earlier);
-
-    must(prepare_platform_update({package, "3.0.1", sha256}));
-    EXPECT_FALSE(must(os::hold_alone(plan_path())));
-    EXPECT_TRUE(must(os::hold_alone(earlier)));
-
-    must(remove_if_present(earlier));
-    std::filesystem::create_hard_link(plan_path(), earlier);
+    const auto lock = pending_platform_update_lock_path();
+    for (const auto* target : {"3.0.0", "3.0.1"}) {
+        must(prepare_platform_update({package, target, sha256}));
+        EXPECT_FALSE(must(os::hold_alone(lock)));
+        EXPECT_EQ(mode_of(plan_path()), 0600U);
+    }
     must(cancel_platform_update());
-    EXPECT_TRUE(must(os::hold_alone(earlier)));
+    EXPECT_TRUE(must(os::hold_alone(lock)));
 }
 
 // A settling start may remove the earlier plan, and with it a new one put in its place meanwhile.
 TEST_F(Plan, IsWrittenOnceAStartHasSettledTheEarlierOne)
 {
     put_file(plan_path(), "{}");
-    auto settling = must(os::hold_alone(plan_path()));
+    auto settling = must(os::hold_alone(pending_platform_update_lock_path()));
     auto writing =
         std::async(std::launch::async, [&] { return prepare_platform_update({package, "3.0.0", sha256}).has_value(); });
     EXPECT_EQ(writing.wait_for(200ms), std::future_status::timeout);
@@ -84,6 +82,32 @@ TEST_F(Plan, IsWrittenOnceAStartHasSettledTheEarlierOne)
     settling.reset();
     EXPECT_TRUE(writing.get());
     EXPECT_EQ(read_json(plan_path())["targetVersion"], "3.0.0");
+}
+
+// Earlier builds held nothing and wrote the plan for others to read. Whoever opened it then, another user among them,
+// may lock it in any way, and neither a start nor a writer waits for them.
+TEST_F(Plan, OfAnEarlierBuildIsSettledWhoeverHoldsIt)
+{
+    for (const int operation : {LOCK_SH, LOCK_EX}) {
+        update_status();
+        put_file(plan_path(), json::compact(json::Object{{"targetVersion", PLATFORM_VERSION}}));
+        ASSERT_EQ(chmod(plan_path().c_str(), 0644), 0);
+        const LingeringFork other([&] {
+            const int theirs = open(plan_path().c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(flock(theirs, operation | LOCK_NB), 0);
+        });
+
+        must(reconcile_pending_platform_update());
+        EXPECT_EQ(stored_record().state, "up_to_date");
+        EXPECT_FALSE(path_exists(plan_path()));
+
+        put_file(plan_path(), "{}");
+        ASSERT_EQ(chmod(plan_path().c_str(), 0644), 0);
+        const auto asked = std::chrono::steady_clock::now();
+        must(prepare_platform_update({package, "3.0.0", sha256}));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        must(cancel_platform_update());
+    }
 }
 
 TEST_F(Plan, IsSettledWhenItsTargetIsRunning)

@@ -43,10 +43,11 @@ export function sessionFile({ workspace }, key) {
   return join(workspace, 'Registry', `runtime-session-${key}.json`);
 }
 
-/** The folders of decrypted files that the product has on the disk. */
+/** The folders of decrypted files that the product has on the disk; the cache also holds the lock of its claims. */
 export function runtimeFolders({ workspace }, key) {
   const cache = join(workspace, 'ProtectedRuntime', key, 'RuntimeCache');
-  return existsSync(cache) ? readdirSync(cache).map((name) => join(cache, name)) : [];
+  const runs = existsSync(cache) ? readdirSync(cache).filter((name) => name !== '.lock') : [];
+  return runs.map((name) => join(cache, name));
 }
 
 /** Installs and launches product "game", whose page reads a file of its own, and gives that page. */
