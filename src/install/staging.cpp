@@ -1,5 +1,6 @@
 #include "install/staging.h"
 
+#include "common/product_id.h"
 #include "crypto/sha256.h"
 #include "storage/replace_file.h"
 
@@ -8,6 +9,7 @@ namespace {
 
 // No release can have this name: a key holds no dot.
 constexpr std::string_view STAGING_NAME = ".staging";
+constexpr std::string_view STAGING_LOCK_NAME = ".staging.lock";
 
 Result<> finish(File& file)
 {
@@ -37,25 +39,59 @@ Result<> write_native_module(ProtectedPackage& package, const Path& target)
     return os::sync_folder(target.parent_path());
 }
 
+// Beside both folders of a product's staging, in its folder in the protected runtime: the installation of the product
+// holds it alone for as long as it lasts.
+Path staging_lock(const Path& product_folder)
+{
+    return product_folder / STAGING_LOCK_NAME;
+}
+
+Result<os::Hold> hold_staging(std::string_view product_id)
+{
+    const auto folder = protected_runtime_root() / product_key(product_id);
+    TRY(make_folders(folder));
+    // Another installation of this product, or a moment's clean-up of another.
+    auto alone = TRY(os::hold_alone(staging_lock(folder), os::A_MOMENT));
+    if (!alone)
+        return fail("another installation of this product is under way");
+    return std::move(*alone);
+}
+
+// What ended installations of other products left: one that is under way holds its staging alone. A lock that is
+// removed while it is held alone is no longer the claim for whoever opened it meanwhile; they make another.
+void clear_abandoned_stagings(std::string_view own_key)
+{
+    for (const auto& folder : list_folder(protected_runtime_root()).value_or(std::vector<Path>())) {
+        const auto key = folder.filename().string();
+        const ReleaseFolders staging(key, STAGING_NAME);
+        if (key == own_key || product_key(key) != key || !is_real_folder(folder)
+            || (is_vacant(staging.release) && is_vacant(staging.modules)))
+            continue;
+        const auto alone = os::hold_alone(staging_lock(folder));
+        if (alone && *alone && staging.remove())
+            best_effort(remove_if_present(staging_lock(folder)));
+    }
+}
+
 } // namespace
 
-Result<ReleaseFolders> begin_staging(std::string_view product_id)
+Result<Staging> begin_staging(std::string_view product_id)
 {
-    for (const auto& product : list_folder(protected_runtime_root()).value_or(std::vector<Path>()))
-        best_effort(ReleaseFolders(path_text(product.filename()), STAGING_NAME).remove());
-
     constexpr std::string_view STEP = "Cannot create protected installation staging directory";
-    ReleaseFolders staging(product_id, STAGING_NAME);
+    auto hold = TRY(hold_staging(product_id).context(STEP));
+    Staging staging{ReleaseFolders(product_id, STAGING_NAME), std::move(hold)};
+    clear_abandoned_stagings(product_key(product_id));
     TRY(staging.remove().context(STEP));
     TRY(make_folders(staging.release).context(STEP));
     return staging;
 }
 
-void discard_staging(const ReleaseFolders& staging)
+void discard_staging(const Staging& staging)
 {
     best_effort(staging.remove());
     remove_if_empty(staging.modules.parent_path());
     remove_if_empty(staging.release.parent_path());
+    best_effort(remove_if_present(staging_lock(staging.release.parent_path().parent_path())));
     remove_if_empty(staging.release.parent_path().parent_path());
 }
 

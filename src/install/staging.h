@@ -1,15 +1,23 @@
 #pragma once
 
 #include "install/release_folders.h"
+#include "os/hold.h"
 #include "packages/protected_package.h"
 #include "records/download.h"
 
 // A release is put together beside its final place, where nothing refers to it. All that is written is synced.
 namespace velmora {
 
-// Also clears away what interrupted installations, of any product, have staged.
-Result<ReleaseFolders> begin_staging(std::string_view product_id);
-void discard_staging(const ReleaseFolders& staging);
+// The staging of one product, which its installation holds alone for as long as this lives, so that no other
+// installation, of this program or of another on the workspace, uses it or clears it away.
+struct Staging : ReleaseFolders {
+    os::Hold hold;
+};
+
+// Also clears away what ended installations, of any product, have staged. Fails where another installation of the
+// product holds its staging for longer than a moment.
+Result<Staging> begin_staging(std::string_view product_id);
+void discard_staging(const Staging& staging);
 
 struct StagedPackage {
     ProtectedPackage package; // The copy, fully checked.

@@ -1,5 +1,7 @@
 #include "install/file_faults.h"
 #include "install/installing.h"
+#include "install/staging.h"
+#include "support/child_process.h"
 
 #include <set>
 
@@ -98,6 +100,34 @@ TEST_F(Interruption, WhatAnotherProductLeftStagedIsCleared)
     put_file(product_releases_folder("other") / ".staging/product-package.zip", "half");
     must(install(current_package()));
     EXPECT_FALSE(path_exists(product_releases_folder("other") / ".staging"));
+}
+
+// As by another program on the workspace, such as one in another network namespace.
+TEST_F(Interruption, AnInstallationUnderWayKeepsItsStagingUntilItEnds)
+{
+    const auto theirs = product_releases_folder("other") / ".staging/product-package.zip";
+    {
+        std::optional<Staging> staging;
+        const LingeringFork other([&] {
+            staging = must(begin_staging("other"));
+            put_file(staging->package(), "half");
+        });
+
+        must(install(current_package()));
+        EXPECT_TRUE(is_file(theirs));
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(error_of(install(current_package({.product_id = "other"}))),
+            "Cannot create protected installation staging directory: another installation of this product is under "
+            "way");
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, os::A_MOMENT + std::chrono::seconds(1));
+        EXPECT_TRUE(is_file(theirs));
+    } // Killed, as a crash would end it.
+
+    must(install(current_package()));
+    EXPECT_FALSE(path_exists(theirs.parent_path()));
+    must(install(current_package({.product_id = "other"})));
+    EXPECT_THAT(release_folders(), testing::Contains("ProtectedRuntime/other/releases/r1"));
+    EXPECT_FALSE(path_exists(protected_runtime_root() / "other/.staging.lock"));
 }
 
 } // namespace
