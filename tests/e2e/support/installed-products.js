@@ -50,10 +50,15 @@ export function runtimeFolders({ workspace }, key) {
   return runs.map((name) => join(cache, name));
 }
 
-/** Installs and launches product "game", whose page reads a file of its own, and gives that page. */
-export async function startPlaying(app) {
+/** Installs product "game", whose page reads a file of its own. */
+export function installGame(app) {
   const files = { 'index.html': '<h1>Playing</h1>', 'level.json': '{"level":2}' };
-  await installNewProduct(app, { id: 'game', name: 'Game' }, { files });
+  return installNewProduct(app, { id: 'game', name: 'Game' }, { files });
+}
+
+/** Installs and launches "game", and gives its page. */
+export async function startPlaying(app) {
+  await installGame(app);
   await launch(app, 'game');
   return app.productPage('game');
 }
