@@ -1,12 +1,14 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { openRoute, submitSignIn } from './support/customer.js';
 import { eventually, startApp, until } from './support/harness.js';
 import {
+  assertStillPlaying,
   becomeCustomer,
+  installGame,
   installNewProduct,
   installPackage,
   launch,
@@ -14,6 +16,7 @@ import {
   runtimeState,
   sessionFile,
 } from './support/installed-products.js';
+import { AS_ANOTHER_USER, holdAsNobody, leaveOpen } from './support/other-user.js';
 
 async function startCustomer(t) {
   const app = await startApp(t, { cloud: true });
@@ -92,6 +95,34 @@ test('no decrypted file remains after the window closes, nor after kill -9 and a
   assert.equal(await app.exited(), 0);
   assert.equal(filesWithPlaintext(), '');
 });
+
+// The cache of an earlier build, which another user opened then and locks now.
+for (const how of ['exclusive', 'shared']) {
+  test(
+    `a product runs, and is cleared after kill -9, though another user locks ${how} the cache an earlier build left open`,
+    AS_ANOTHER_USER,
+    async (t) => {
+      let app = await startCustomer(t);
+      const { desktop } = app;
+      await installGame(app);
+      const cache = join(desktop.workspace, 'ProtectedRuntime/game/RuntimeCache');
+      mkdirSync(cache);
+      leaveOpen(desktop, cache);
+      await holdAsNobody(t, cache, how);
+
+      const asked = Date.now();
+      await launch(app, 'game');
+      assert.ok(Date.now() - asked < 5000, `the launch took ${Date.now() - asked} ms`);
+      await assertStillPlaying(app, await app.productPage('game'));
+
+      await app.kill();
+      app = await desktop.start();
+      assert.deepEqual(runtimeFolders(desktop, 'game'), []);
+      assert.ok(!existsSync(sessionFile(desktop, 'game')));
+      assert.equal(await runtimeState(app, 'game'), 'installed');
+    },
+  );
+}
 
 test('a first-generation product runs with its key, and a hidden main window returns when it closes', async (t) => {
   const app = await startCustomer(t);
