@@ -1,10 +1,22 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import {
+  chmodSync,
+  chownSync,
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { userInfo } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { eventually, openDesktop, until } from './support/harness.js';
+import { AS_ANOTHER_USER, holdAsNobody, leaveOpen } from './support/other-user.js';
 
 const CATALOG = 'api.publicPlatformReleaseCatalog';
 const PANEL = '#platform-update-authority';
@@ -177,6 +189,43 @@ exec /usr/bin/date "$@"`,
   assert.ok(!existsSync(join(app.desktop.home, 'intruder-ran')));
   assert.equal(readState(app, 'platform-install-report.json').status, 'INSTALLER_COMPLETED');
 });
+
+// A plan as an earlier build wrote it, which another user opened then and locks now.
+for (const { what, target, state, kept } of [
+  { what: 'the running version', state: 'up_to_date', kept: false },
+  { what: 'a version that was never installed', target: '3.0.0', state: 'error', kept: true },
+]) {
+  test(
+    `a plan that an earlier build left for ${what}, locked by another user, is settled and replaced at once`,
+    AS_ANOTHER_USER,
+    async (t) => {
+      const desktop = await openDesktop(t);
+      let app = await desktop.start();
+      const { currentVersion } = await app.invoke('get_platform_update_authority_status');
+      await app.quit();
+      const plan = join(desktop.workspace, 'Platform/pending-platform-update.json');
+      mkdirSync(dirname(plan), { recursive: true });
+      const targetVersion = target ?? currentVersion;
+      writeFileSync(
+        plan,
+        JSON.stringify({ schemaVersion: 1, state: 'ready_for_installer', targetVersion, currentVersion }),
+      );
+      leaveOpen(desktop, plan);
+      await holdAsNobody(t, plan, 'exclusive');
+
+      app = await desktop.start();
+      assert.equal(readState(app, 'platform-update.json').state, state);
+      assert.equal(existsSync(plan), kept);
+      const packagePath = join(desktop.root, 'installer');
+      writeFileSync(packagePath, 'an installer');
+      const expectedSha256 = createHash('sha256').update('an installer').digest('hex');
+      const asked = Date.now();
+      await app.invoke('prepare_platform_update', { request: { packagePath, targetVersion: '3.0.1', expectedSha256 } });
+      assert.ok(Date.now() - asked < 1000, `writing the plan took ${Date.now() - asked} ms`);
+      assert.equal(readState(app, 'pending-platform-update.json').targetVersion, '3.0.1');
+    },
+  );
+}
 
 test('a download goes on while Settings is left and opened again', async (t) => {
   const app = await startWithUpdate(t);
