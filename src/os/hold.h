@@ -44,4 +44,8 @@ Result<Hold> hold_in_use(const Path& lock_file);
 // too where the lock file cannot be made, such as in another user's folder.
 Result<std::optional<Hold>> hold_alone(const Path& lock_file, std::chrono::milliseconds patience = {});
 
+// Whether another process holds the file itself in any way, as builds before lock files held what they protected. Only
+// this user's regular file that others may not open counts: a claim on one that others could open may be anybody's.
+Result<bool> is_held_itself(const Path& file);
+
 } // namespace velmora::os

@@ -49,6 +49,9 @@ Result<> reconcile_pending_platform_update()
         TRY(os::hold_alone(pending_platform_update_lock_path()).context("Cannot read pending Platform update plan"));
     if (!alone)
         return {};
+    // The build before the lock file held the plan itself, which it wrote for its user alone. Older ones held nothing.
+    if (TRY(os::is_held_itself(path).context("Cannot read pending Platform update plan")))
+        return {};
     const auto plan = TRY(read_state_file(path, "pending Platform update plan"));
     const auto target = plan["targetVersion"].as_string().value_or("");
 

@@ -84,29 +84,44 @@ TEST_F(Plan, IsWrittenOnceAStartHasSettledTheEarlierOne)
     EXPECT_EQ(read_json(plan_path())["targetVersion"], "3.0.0");
 }
 
-// Earlier builds held nothing and wrote the plan for others to read. Whoever opened it then, another user among them,
-// may lock it in any way, and neither a start nor a writer waits for them.
-TEST_F(Plan, OfAnEarlierBuildIsSettledWhoeverHoldsIt)
+// Builds before the lock file held the plan itself. The last of them wrote it for its user alone, so only a Platform of
+// this user can hold such a plan; older ones left it for others to read, and whoever opened it then, another user among
+// them, may lock it in any way. Nobody waits for that.
+TEST_F(Plan, OfAnEarlierBuildIsLeftOnlyWhileAPlatformOfOursMayHoldIt)
 {
-    for (const int operation : {LOCK_SH, LOCK_EX}) {
+    const std::tuple<mode_t, int, bool> cases[] = {
+        {0644, LOCK_SH, true}, {0644, LOCK_EX, true}, {0600, LOCK_SH, false}};
+    for (const auto& [mode, operation, settled] : cases) {
+        SCOPED_TRACE(fmt::format("{:o}, {}", mode, operation == LOCK_SH ? "shared" : "exclusive"));
         update_status();
         put_file(plan_path(), json::compact(json::Object{{"targetVersion", PLATFORM_VERSION}}));
-        ASSERT_EQ(chmod(plan_path().c_str(), 0644), 0);
-        const LingeringFork other([&] {
-            const int theirs = open(plan_path().c_str(), O_RDONLY | O_CLOEXEC);
-            ASSERT_EQ(flock(theirs, operation | LOCK_NB), 0);
-        });
+        ASSERT_EQ(chmod(plan_path().c_str(), mode), 0);
+        {
+            const LingeringFork holder([&] {
+                const int held = open(plan_path().c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_EQ(flock(held, operation | LOCK_NB), 0);
+            });
+
+            must(reconcile_pending_platform_update());
+            EXPECT_EQ(stored_record().state, settled ? "up_to_date" : "not_checked");
+            EXPECT_EQ(path_exists(plan_path()), !settled);
+        } // Killed.
 
         must(reconcile_pending_platform_update());
         EXPECT_EQ(stored_record().state, "up_to_date");
         EXPECT_FALSE(path_exists(plan_path()));
 
         put_file(plan_path(), "{}");
-        ASSERT_EQ(chmod(plan_path().c_str(), 0644), 0);
+        ASSERT_EQ(chmod(plan_path().c_str(), mode), 0);
+        const LingeringFork holder([&] {
+            const int held = open(plan_path().c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        });
         const auto asked = std::chrono::steady_clock::now();
         must(prepare_platform_update({package, "3.0.0", sha256}));
         EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
         must(cancel_platform_update());
+        must(remove_if_present(platform_update_manifest_path()));
     }
 }
 

@@ -147,4 +147,13 @@ Result<std::optional<Hold>> hold_alone(const Path& lock_file, std::chrono::milli
     return held;
 }
 
+Result<bool> is_held_itself(const Path& file)
+{
+    const auto opened = TRY(Descriptor::from(open(file.c_str(), O_RDONLY | FLAGS)));
+    if (!TRY(is_private(opened)))
+        return false;
+    // Let go of at once, as the descriptor closes.
+    return !TRY(try_to_lock(opened, LOCK_EX));
+}
+
 } // namespace velmora::os
