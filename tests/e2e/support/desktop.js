@@ -7,6 +7,7 @@ import {
   mkdtempSync,
   readdirSync,
   readFileSync,
+  readlinkSync,
   realpathSync,
   rmdirSync,
   rmSync,
@@ -14,15 +15,18 @@ import {
 } from 'node:fs';
 import { tmpdir, userInfo } from 'node:os';
 import { basename, dirname, isAbsolute, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { LocalCloud } from '../../../tools/local-cloud/local-cloud.js';
 import { App } from './app.js';
 import { Child } from './child.js';
 import { Driver } from './driver.js';
 import { Screen } from './screen.js';
+import { Fatal, until } from './wait.js';
 
 export const BUILD_DIR = resolve(process.env.VELMORA_BUILD_DIR ?? 'build/sanitizers');
 
 const IDENTIFIER = readFileSync(join(BUILD_DIR, 'CMakeCache.txt'), 'utf8').match(/^VELMORA_IDENTIFIER:\w+=(.*)$/m)[1];
+const RELAY = fileURLToPath(new URL('relay.js', import.meta.url));
 const CRASH_REPORT = /Sanitizer|runtime error:|terminate called/;
 
 /** How the program names what belongs to a workspace, which need not exist yet. */
@@ -102,13 +106,30 @@ export class Desktop {
   }
 
   /** Starts the program, attaches the driver, and gives the App once its page has loaded. */
-  async start(args = [], program = this.executable) {
-    const driver = new Driver();
-    this.#drivers.push(driver);
-    const child = this.spawn(args, program, driver.environment);
-    const app = new App(this, child, driver, await driver.attach(child, this.env));
-    await app.waitFor(() => window.__HOST_BRIDGE__ !== undefined && document.readyState === 'complete');
-    return app;
+  start(args = [], program = this.executable) {
+    return this.#start(args, program);
+  }
+
+  /**
+   * As `start`, in a network namespace of its own, which only root may give: it reaches neither the cloud nor another
+   * run, nor they it. Only its driver comes in, through relays and a Unix socket that both namespaces see.
+   */
+  startInOwnNetwork(args = []) {
+    const withLoopback = ['--net', 'sh', '-c', 'ip link set lo up && exec "$0" "$@"', this.executable, ...args];
+    return this.#start(withLoopback, 'unshare', async (child, inspector) => {
+      const own = readlinkSync('/proc/self/ns/net');
+      const namespace = `/proc/${child.pid}/ns/net`;
+      await until(() => {
+        if (!child.running) throw new Fatal(`The program has ended with ${child.status}.\n${child.stderr}`);
+        return readlinkSync(namespace) !== own;
+      }, 'the network namespace of its own');
+      const socket = join(this.root, `relay-${child.pid}`);
+      const inside = [`--net=${namespace}`, process.execPath, RELAY, socket, inspector];
+      this.#programs.push(
+        new Child('nsenter', inside, this.env),
+        new Child(process.execPath, [RELAY, inspector, socket], this.env),
+      );
+    });
   }
 
   /** Starts the program without a driver, as for a second start, and gives its Child. */
@@ -116,6 +137,16 @@ export class Desktop {
     this.#programs.push(new Child(program, args, { ...this.env, ...env }));
     this.#workspaces.add(workspaceOf({ ...this.env, ...env }));
     return this.#programs.at(-1);
+  }
+
+  async #start(args, program, reachInspector) {
+    const driver = new Driver();
+    this.#drivers.push(driver);
+    const child = this.spawn(args, program, driver.environment);
+    await reachInspector?.(child, driver.environment.WEBKIT_INSPECTOR_SERVER);
+    const app = new App(this, child, driver, await driver.attach(child, this.env));
+    await app.waitFor(() => window.__HOST_BRIDGE__ !== undefined && document.readyState === 'complete');
+    return app;
   }
 
   /** Puts a shell script of that name first on PATH. */
