@@ -49,12 +49,17 @@ Path staging_lock(const Path& product_folder)
 Result<os::Hold> hold_staging(std::string_view product_id)
 {
     const auto folder = protected_runtime_root() / product_key(product_id);
-    TRY(make_folders(folder));
-    // Another installation of this product, or a moment's clean-up of another.
-    auto alone = TRY(os::hold_alone(staging_lock(folder), os::A_MOMENT));
-    if (!alone)
-        return fail("another installation of this product is under way");
-    return std::move(*alone);
+    for (int tries = 1;; ++tries) {
+        TRY(make_folders(folder));
+        auto alone = os::hold_alone(staging_lock(folder), os::A_MOMENT);
+        // A failed first installation of the product elsewhere removes the folder that it leaves empty.
+        if (!alone && alone.error() == os_error(ENOENT) && tries < 3)
+            continue;
+        // Another installation of this product, or a moment's clean-up of another.
+        if (alone && !*alone)
+            return fail("another installation of this product is under way");
+        return alone ? Result<os::Hold>(std::move(**alone)) : alone.error();
+    }
 }
 
 // What ended installations of other products left: one that is under way holds its staging alone. A lock that is
