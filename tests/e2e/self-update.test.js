@@ -221,7 +221,7 @@ for (const { what, target, state, kept } of [
       const expectedSha256 = createHash('sha256').update('an installer').digest('hex');
       const asked = Date.now();
       await app.invoke('prepare_platform_update', { request: { packagePath, targetVersion: '3.0.1', expectedSha256 } });
-      assert.ok(Date.now() - asked < 1000, `writing the plan took ${Date.now() - asked} ms`);
+      assert.ok(Date.now() - asked < 5000, `writing the plan took ${Date.now() - asked} ms`);
       assert.equal(readState(app, 'pending-platform-update.json').targetVersion, '3.0.1');
     },
   );

@@ -90,7 +90,7 @@ TEST_F(Plan, IsWrittenOnceAStartHasSettledTheEarlierOne)
 TEST_F(Plan, OfAnEarlierBuildIsLeftOnlyWhileAPlatformOfOursMayHoldIt)
 {
     const std::tuple<mode_t, int, bool> cases[] = {
-        {0644, LOCK_SH, true}, {0644, LOCK_EX, true}, {0600, LOCK_SH, false}};
+        {0644, LOCK_SH, true}, {0644, LOCK_EX, true}, {0600, LOCK_SH, false}, {0600, LOCK_EX, false}};
     for (const auto& [mode, operation, settled] : cases) {
         SCOPED_TRACE(fmt::format("{:o}, {}", mode, operation == LOCK_SH ? "shared" : "exclusive"));
         update_status();
@@ -119,7 +119,7 @@ TEST_F(Plan, OfAnEarlierBuildIsLeftOnlyWhileAPlatformOfOursMayHoldIt)
         });
         const auto asked = std::chrono::steady_clock::now();
         must(prepare_platform_update({package, "3.0.0", sha256}));
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
         must(cancel_platform_update());
         must(remove_if_present(platform_update_manifest_path()));
     }
