@@ -11,8 +11,9 @@
 // all.
 //
 // A claim rests on a lock file of its own, which only processes of this user can ever have opened: it is made owner
-// only from its creation, and one that another owns or that others may open is replaced by a new file, never used.
-// Whoever opened the old one keeps only that.
+// only from its creation, and one that another owns or that others may open, or a link or the like at its name, is
+// replaced by a new file, never used. Whoever opened the old one keeps only that. Only a disk that shows every file as
+// open to others, such as one made for another system, has its lock files used as they are.
 namespace velmora::os {
 
 // How long a claim waits for another holder of ours, whose work on the claimed things is done within moments. A command
@@ -41,7 +42,7 @@ private:
 Result<Hold> hold_in_use(const Path& lock_file);
 
 // Nothing while any other holder, in this process too, has it in any way, once that has lasted the time given; nothing
-// too where the lock file cannot be made, such as in another user's folder.
+// too where this user may not make the lock file, such as in another user's folder.
 Result<std::optional<Hold>> hold_alone(const Path& lock_file, std::chrono::milliseconds patience = {});
 
 // Whether another process holds the file itself in any way, as builds before lock files held what they protected. Only

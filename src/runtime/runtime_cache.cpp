@@ -144,8 +144,9 @@ Sweep sweep_runtime_caches(RuntimeCleanupSummary& summary)
             continue;
         sweep.held_alone.push_back(std::move(**alone));
         sweep.swept.insert(cache.parent_path().filename().string());
+        // The lock, and a new one that may be about to take its place.
         for (const auto& run : children_of(cache)) {
-            if (run != lock)
+            if (!run.filename().string().starts_with(RUNTIME_CACHE_LOCK_NAME))
                 remove_run(run, summary);
         }
     }

@@ -95,22 +95,36 @@ TEST_F(Holds, RestOnlyOnWhatNobodyElseCanHaveOpened)
     }
 }
 
-TEST_F(Holds, AreMadeOwnerOnlyAndTakeNothingThatALinkOrAPipeStandsFor)
+// Someone who may change the folder may put anything at the name. Only a folder there is left as it is.
+TEST_F(Holds, AreMadeOwnerOnlyAndTakeTheNameFromWhateverElseIsThere)
 {
-    put_file(home() / "target", "");
+    put_file(home() / "target", "kept");
     std::filesystem::create_symlink(home() / "target", home() / "link");
     ASSERT_EQ(mkfifo((home() / "pipe").c_str(), 0666), 0);
+    must(make_folders(home() / "folder"));
     const auto earlier_mask = umask(0);
+    std::vector<std::string> names{"new", "link", "pipe"};
+    if (geteuid() == 0) {
+        put_file(home() / "closed", "");
+        ASSERT_EQ(chown((home() / "closed").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod((home() / "closed").c_str(), 0600), 0);
+        names.emplace_back("closed");
+    }
 
-    EXPECT_EQ(error_of(hold_in_use(home() / "link")), os_error(ELOOP).text);
-    EXPECT_EQ(error_of(hold_alone(home() / "missing/lock")), os_error(ENOENT).text);
-    EXPECT_TRUE(must(hold_alone(home() / "new.lock")));
-    EXPECT_TRUE(must(hold_alone(home() / "pipe"))); // Opened without waiting for a writer, and replaced.
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(must(hold_alone(home() / name)));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(home() / name)));
+        EXPECT_EQ(mode_of(home() / name), 0600U);
+        const auto user = must(hold_in_use(home() / name));
+        EXPECT_FALSE(must(hold_alone(home() / name)));
+    }
     umask(earlier_mask);
 
-    EXPECT_EQ(mode_of(home() / "new.lock"), 0600U);
-    EXPECT_TRUE(std::filesystem::is_regular_file(home() / "pipe"));
-    EXPECT_EQ(mode_of(home() / "pipe"), 0600U);
+    EXPECT_EQ(must(read_file(home() / "target")), "kept");
+    EXPECT_EQ(error_of(hold_in_use(home() / "folder")), os_error(EISDIR).text);
+    EXPECT_EQ(error_of(hold_alone(home() / "missing/lock")), os_error(ENOENT).text);
+    EXPECT_EQ(list_folder(home()).value().size(), names.size() + 2); // Nothing left over.
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "os/hold.h"
 
+#include "common/scope_exit.h"
 #include "crypto/random.h"
 #include "os/linux/descriptor.h"
 
@@ -7,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -24,18 +26,33 @@ constexpr int FLAGS = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 Result<Descriptor> open_lock(const Path& path)
 {
     int opened = open(path.c_str(), O_RDWR | O_CREAT | FLAGS, 0600);
-    if (opened < 0 && (errno == EACCES || errno == EROFS))
+    if (opened < 0 && (errno == EACCES || errno == EROFS)) {
+        const int why = errno;
         opened = open(path.c_str(), O_RDONLY | FLAGS);
+        // Where none can be made, that is why there is none.
+        if (opened < 0 && errno == ENOENT)
+            errno = why;
+    }
     return Descriptor::from(opened);
 }
 
 // Nobody else can ever have opened it, as long as nobody has widened its mode since it was made. A group counts as
 // others here, even one of this user's alone: it costs only a new file.
-Result<bool> is_private(const Descriptor& lock)
+bool is_private(const struct stat& status)
+{
+    return S_ISREG(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+}
+
+bool is_same_file(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+Result<struct stat> status_of(const Descriptor& opened)
 {
     struct stat status{};
-    TRY(checked(fstat(lock.get(), &status)));
-    return S_ISREG(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+    TRY(checked(fstat(opened.get(), &status)));
+    return status;
 }
 
 // False while another holds it in a way that the operation cannot share. Where the file system keeps no such locks,
@@ -51,29 +68,77 @@ Result<bool> try_to_lock(const Descriptor& opened, int operation)
     return os_error();
 }
 
-// A new lock file in the old one's place, taken before it is there, so that nobody finds it free meanwhile. Only a
-// crash between the two steps leaves the new one under its own name, which nobody looks for.
-Result<Descriptor> replace_lock(const Path& path, int operation)
+enum class Outcome {
+    Held,
+    Busy,     // Another holds it in a way that the operation cannot share.
+    Again,    // What lies at the path has changed meanwhile.
+    Modeless, // The disk shows every file as open to others, its own too, so no file there is more private.
+};
+
+struct Attempt {
+    Outcome outcome;
+    Descriptor lock{};
+};
+
+// Swaps a new lock file, taken before it is in place, for the one that was looked at and for nothing else: another of
+// ours may have put a new one there first. Only a crash leaves the new one under its own name, empty.
+Result<Attempt> replace_lock(const Path& path, const struct stat& replaced, int operation)
 {
     const auto fresh_path = Path(path) += fmt::format(".{}.new", random_hex(8));
     auto fresh = TRY(Descriptor::from(open(fresh_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)));
-    auto placed = [&]() -> Result<> {
-        TRY(try_to_lock(fresh, operation));
-        return checked(rename(fresh_path.c_str(), path.c_str()));
-    }();
-    if (!placed) {
-        unlink(fresh_path.c_str());
-        return placed.error();
+    // Whatever lies there in the end: the new file where it did not take the path, else what it took the place of.
+    const ScopeExit remove([&] { unlink(fresh_path.c_str()); });
+    if (!is_private(TRY(status_of(fresh))))
+        return Attempt{Outcome::Modeless};
+    TRY(try_to_lock(fresh, operation));
+
+    struct stat displaced{};
+    if (renameat2(AT_FDCWD, fresh_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return os_error();
+        // A file system that cannot swap two names is asked just before.
+        if (lstat(path.c_str(), &displaced) != 0 || !is_same_file(displaced, replaced))
+            return Attempt{Outcome::Again};
+        TRY(checked(rename(fresh_path.c_str(), path.c_str())));
+        return Attempt{Outcome::Held, std::move(fresh)};
     }
-    return fresh;
+    if (lstat(fresh_path.c_str(), &displaced) != 0 || !is_same_file(displaced, replaced)) {
+        renameat2(AT_FDCWD, fresh_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+        return Attempt{Outcome::Again};
+    }
+    return Attempt{Outcome::Held, std::move(fresh)};
+}
+
+Result<Attempt> attempt(const Path& path, int operation)
+{
+    auto opened = open_lock(path);
+    // Another's file, or a link, which someone put in its place: whether or not this user may open it, it is not ours.
+    const bool foreign = !opened && (opened.error() == os_error(EACCES) || opened.error() == os_error(ELOOP));
+    if (!opened && !foreign)
+        return opened.error();
+    struct stat status{};
+    if (opened)
+        status = TRY(status_of(*opened));
+    else if (lstat(path.c_str(), &status) != 0)
+        return opened.error();
+
+    if (!opened || !is_private(status)) {
+        auto replaced = TRY(replace_lock(path, status, operation));
+        if (replaced.outcome != Outcome::Modeless)
+            return replaced;
+        if (!opened)
+            return opened.error();
+    }
+    if (!TRY(try_to_lock(*opened, operation)))
+        return Attempt{Outcome::Busy};
+    return Attempt{Outcome::Held, std::move(*opened)};
 }
 
 bool still_named_by(const Path& path, const Descriptor& opened)
 {
-    struct stat held{};
     struct stat named{};
-    return fstat(opened.get(), &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
+    const auto held = status_of(opened);
+    return held && lstat(path.c_str(), &named) == 0 && is_same_file(*held, named);
 }
 
 // Nothing once another has held it for as long as the patience lasts.
@@ -82,18 +147,16 @@ Result<std::optional<Hold>> hold(const Path& path, int operation, std::chrono::m
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (bool first = true;; first = false) {
         const bool late = std::chrono::steady_clock::now() >= deadline;
-        auto lock = TRY(open_lock(path));
-        if (!TRY(is_private(lock))) {
-            lock = TRY(replace_lock(path, operation));
-        } else if (!TRY(try_to_lock(lock, operation))) {
+        auto tried = TRY(attempt(path, operation));
+        if (tried.outcome == Outcome::Busy) {
             if (late)
                 return std::nullopt;
             std::this_thread::sleep_for(10ms);
             continue;
         }
         // Another of ours may have replaced it between our opening and our lock: what lies there now is the claim.
-        if (still_named_by(path, lock))
-            return std::optional(Hold(lock.release()));
+        if (tried.outcome == Outcome::Held && still_named_by(path, tried.lock))
+            return std::optional(Hold(tried.lock.release()));
         if (late && !first)
             return std::nullopt;
     }
@@ -150,7 +213,7 @@ Result<std::optional<Hold>> hold_alone(const Path& lock_file, std::chrono::milli
 Result<bool> is_held_itself(const Path& file)
 {
     const auto opened = TRY(Descriptor::from(open(file.c_str(), O_RDONLY | FLAGS)));
-    if (!TRY(is_private(opened)))
+    if (!is_private(TRY(status_of(opened))))
         return false;
     // Let go of at once, as the descriptor closes.
     return !TRY(try_to_lock(opened, LOCK_EX));
