@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 
 using StartUpCleaning = Runtime;
 
+bool put_file_if_room(const Path& path)
+{
+    auto file = File::create_new(path);
+    return file && file->write(std::string(64 * 1024, 'x')) && file->close();
+}
+
 TEST_F(StartUpCleaning, CreatesNoWorkspace)
 {
     EXPECT_EQ(recover_orphan_runtime_sessions().reason, "startup-orphan-recovery");
@@ -115,6 +121,18 @@ TEST_F(StartUpCleaning, NobodyWhoOpenedTheCacheOfAnEarlierBuildHoldsIt)
         EXPECT_FALSE(path_exists(runtime_session_file("notes")));
         EXPECT_EQ(record_of("notes").runtime_state, "installed");
     }
+}
+
+// The run that a crash left is what a full disk needs to lose first.
+TEST_F(StartUpCleaning, RecoversOnAFullDisk)
+{
+    install("notes");
+    on_small_disk(protected_runtime_root() / "notes", 1 << 20, [&] {
+        put_file(product_runtime_cache("notes") / "crashed/index.html", "");
+        for (int n = 0; put_file_if_room(product_runtime_cache("notes") / "crashed" / std::to_string(n)); ++n) {}
+        EXPECT_EQ(recover_orphan_runtime_sessions().sessions_removed, 1U);
+        EXPECT_THAT(runs_of("notes"), IsEmpty());
+    });
 }
 
 TEST_F(StartUpCleaning, RemovesRetiredCachesEvenWhenReadOnly)
