@@ -11,9 +11,10 @@
 // all.
 //
 // A claim rests on a lock file of its own, which only processes of this user can ever have opened: it is made owner
-// only from its creation, and one that another owns or that others may open, or a link or the like at its name, is
-// replaced by a new file, never used. Whoever opened the old one keeps only that. Only a disk that shows every file as
-// open to others, such as one made for another system, has its lock files used as they are.
+// only from its creation, and one that another owns or that others may open, or a link, a pipe or a socket at its name,
+// is replaced by a new file, never used; a folder there is an error. Whoever opened the old one keeps only that. Only a
+// disk that shows every file as open to others, such as one made for another system, or a read-only one has its lock
+// files used as they are.
 namespace velmora::os {
 
 // How long a claim waits for another holder of ours, whose work on the claimed things is done within moments. A command

@@ -124,12 +124,15 @@ void record_cleanup(const RuntimeCleanupSummary& summary)
 struct Sweep {
     std::vector<os::Hold> held_alone;
     std::set<std::string> swept;
+    // An earlier build may have spelt a second cache of the product otherwise, which runs of its own may hold.
+    std::set<std::string> kept;
 
-    // No run of the product can be living: its cache is held alone here, or there is none. One made since the sweep is
-    // a launch's that is under way.
+    // No run of the product can be living: every cache of it is held alone here, or there is none. One made since the
+    // sweep is a launch's that is under way.
     bool is_orphan(const std::string& product_key) const
     {
-        return swept.contains(product_key) || is_vacant(product_runtime_cache(product_key));
+        return (swept.contains(product_key) && !kept.contains(product_key))
+            || is_vacant(product_runtime_cache(product_key));
     }
 };
 
@@ -137,13 +140,16 @@ Sweep sweep_runtime_caches(RuntimeCleanupSummary& summary)
 {
     Sweep sweep;
     for (const auto& cache : runtime_caches()) {
+        const auto product = cache.parent_path().filename().string();
         const auto lock = cache / RUNTIME_CACHE_LOCK_NAME;
         auto alone = os::hold_alone(lock);
         // Whatever cannot be held alone, another process's run or a folder that is not ours, is not ours to clear.
-        if (!alone || !*alone)
+        if (!alone || !*alone) {
+            sweep.kept.insert(product);
             continue;
+        }
         sweep.held_alone.push_back(std::move(**alone));
-        sweep.swept.insert(cache.parent_path().filename().string());
+        sweep.swept.insert(product);
         // The lock, and a new one that may be about to take its place.
         for (const auto& run : children_of(cache)) {
             if (!run.filename().string().starts_with(RUNTIME_CACHE_LOCK_NAME))

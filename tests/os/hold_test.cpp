@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <future>
+#include <memory>
+#include <thread>
 
 namespace velmora::os {
 namespace {
@@ -93,6 +95,55 @@ TEST_F(Holds, RestOnlyOnWhatNobodyElseCanHaveOpened)
             EXPECT_FALSE(must(hold_alone(lock)));
         }
     }
+}
+
+// As two programs on one workspace may, each holder alone opening the lock to others before it lets go, so that the
+// next ones race to replace it. Each holder marks its hold in a journal: one alone never shares the claim.
+TEST_F(Holds, NeverShareWhatIsHeldAloneWhileSeveralReplaceTheLock)
+{
+    const auto lock = home() / "race.lock";
+    const auto journal = home() / "journal";
+    const auto mark = [&](int log, char what) { ASSERT_EQ(write(log, &what, 1), 1); };
+    std::vector<std::unique_ptr<ForkedWork>> holders;
+    for (const int operation : {LOCK_SH, LOCK_EX, LOCK_SH, LOCK_EX, LOCK_EX}) {
+        holders.push_back(std::make_unique<ForkedWork>([&, operation] {
+            const int log = open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            for (int round = 0; round < 300; ++round) {
+                if (operation == LOCK_SH) {
+                    if (const auto user = hold_in_use(lock)) {
+                        mark(log, 's');
+                        std::this_thread::sleep_for(100us);
+                        mark(log, 'S');
+                    }
+                } else if (const auto alone = hold_alone(lock); alone && *alone) {
+                    mark(log, 'x');
+                    std::this_thread::sleep_for(100us);
+                    ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+                    mark(log, 'X');
+                }
+            }
+        }));
+    }
+    for (auto& holder : holders)
+        ASSERT_TRUE(holder->succeeds_within(120s));
+
+    int users = 0;
+    bool alone = false;
+    const auto marks = must(read_file(journal));
+    for (size_t at = 0; at < marks.size(); ++at) {
+        SCOPED_TRACE(marks.substr(0, at + 1));
+        if (alone) {
+            ASSERT_EQ(marks[at], 'X');
+            alone = false;
+        } else if (marks[at] == 'x') {
+            ASSERT_EQ(users, 0);
+            alone = true;
+        } else {
+            users += marks[at] == 's' ? 1 : -1;
+        }
+    }
+    EXPECT_THAT(marks, HasSubstr("xX"));
+    EXPECT_THAT(marks, HasSubstr("s"));
 }
 
 // Someone who may change the folder may put anything at the name. Only a folder there is left as it is.

@@ -77,6 +77,9 @@ TEST_F(StartUpCleaning, LeavesTheRunOfAnotherLivingProcessAndRecoversItOnceThatI
     must(change_product_record("chart", [](auto& record) { record.runtime_state = "running"; }));
     put_file(product_runtime_cache("chart") / "crashed/index.html", "");
     put_file(runtime_session_file("chart"), "{}");
+    // As an earlier build may have spelt it.
+    const auto otherwise_spelt = protected_runtime_root() / "notes/runtimecache/crashed";
+    put_file(otherwise_spelt / "index.html", "");
     {
         const LingeringFork elsewhere([&] { must(launch("notes")); });
         EXPECT_EQ(left_of("notes"), std::tuple(1U, true, "running"));
@@ -85,7 +88,8 @@ TEST_F(StartUpCleaning, LeavesTheRunOfAnotherLivingProcessAndRecoversItOnceThatI
 
         EXPECT_EQ(left_of("notes"), std::tuple(1U, true, "running"));
         EXPECT_EQ(left_of("chart"), std::tuple(0U, false, "installed"));
-        EXPECT_EQ(removed(summary), std::tuple(1U, 1U));
+        EXPECT_FALSE(path_exists(otherwise_spelt));
+        EXPECT_EQ(removed(summary), std::tuple(2U, 1U));
     } // Killed.
 
     const auto summary = recover_orphan_runtime_sessions();

@@ -8,7 +8,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -56,12 +55,13 @@ Result<struct stat> status_of(const Descriptor& opened)
 }
 
 // False while another holds it in a way that the operation cannot share. Where the file system keeps no such locks,
-// nobody can hold it, and the work goes on as if nobody did.
+// nobody can hold it, and the work goes on as if nobody did. A network disk that locks a file alone only where it is
+// open for writing cannot tell of one that is open for reading alone, so that is taken as held.
 Result<bool> try_to_lock(const Descriptor& opened, int operation)
 {
     if (TEMP_FAILURE_RETRY(flock(opened.get(), operation | LOCK_NB)) == 0)
         return true;
-    if (errno == EWOULDBLOCK)
+    if (errno == EWOULDBLOCK || (errno == EBADF && operation == LOCK_EX))
         return false;
     if (errno == ENOLCK || errno == EBADF || errno == EINVAL || errno == EOPNOTSUPP)
         return true;
@@ -80,40 +80,61 @@ struct Attempt {
     Descriptor lock{};
 };
 
-// Swaps a new lock file, taken before it is in place, for the one that was looked at and for nothing else: another of
-// ours may have put a new one there first. Only a crash leaves the new one under its own name, empty.
+bool still_named_by(const Path& path, const Descriptor& opened)
+{
+    struct stat named{};
+    const auto held = status_of(opened);
+    return held && lstat(path.c_str(), &named) == 0 && is_same_file(*held, named);
+}
+
+// Only one of ours replaces a lock file at a time: the one that holds the folder beside it, which is made for its owner
+// alone, so that nobody else can ever have opened it. One whose replacer died holds nothing, and is taken over.
+Result<std::optional<Descriptor>> start_replacing(const Path& replacing)
+{
+    if (mkdir(replacing.c_str(), 0700) != 0 && errno != EEXIST)
+        return os_error();
+    auto opened = TRY(Descriptor::from(open(replacing.c_str(), O_RDONLY | O_DIRECTORY | FLAGS)));
+    const auto status = TRY(status_of(opened));
+    if (status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
+        rmdir(replacing.c_str());
+        return std::nullopt;
+    }
+    if (!TRY(try_to_lock(opened, LOCK_EX)) || !still_named_by(replacing, opened))
+        return std::nullopt;
+    return std::optional(std::move(opened));
+}
+
+// A new lock file, taken before it is in place, for the one that was looked at and for nothing else: another of ours
+// may have put a new one there first. Only a crash leaves the new one under its own name, empty.
 Result<Attempt> replace_lock(const Path& path, const struct stat& replaced, int operation)
 {
     const auto fresh_path = Path(path) += fmt::format(".{}.new", random_hex(8));
     auto fresh = TRY(Descriptor::from(open(fresh_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)));
-    // Whatever lies there in the end: the new file where it did not take the path, else what it took the place of.
     const ScopeExit remove([&] { unlink(fresh_path.c_str()); });
     if (!is_private(TRY(status_of(fresh))))
         return Attempt{Outcome::Modeless};
     TRY(try_to_lock(fresh, operation));
 
-    struct stat displaced{};
-    if (renameat2(AT_FDCWD, fresh_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            return os_error();
-        // A file system that cannot swap two names is asked just before.
-        if (lstat(path.c_str(), &displaced) != 0 || !is_same_file(displaced, replaced))
-            return Attempt{Outcome::Again};
-        TRY(checked(rename(fresh_path.c_str(), path.c_str())));
-        return Attempt{Outcome::Held, std::move(fresh)};
-    }
-    if (lstat(fresh_path.c_str(), &displaced) != 0 || !is_same_file(displaced, replaced)) {
-        renameat2(AT_FDCWD, fresh_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+    const auto replacing_path = Path(path) += ".replacing";
+    const auto replacing = TRY(start_replacing(replacing_path));
+    if (!replacing)
         return Attempt{Outcome::Again};
-    }
+    // While it is still held, so that whoever waits for it finds that it is gone.
+    const ScopeExit done([&] { rmdir(replacing_path.c_str()); });
+    struct stat named{};
+    if (lstat(path.c_str(), &named) != 0 || !is_same_file(named, replaced))
+        return Attempt{Outcome::Again};
+    TRY(checked(rename(fresh_path.c_str(), path.c_str())));
     return Attempt{Outcome::Held, std::move(fresh)};
 }
 
 Result<Attempt> attempt(const Path& path, int operation)
 {
     auto opened = open_lock(path);
-    // Another's file, or a link, which someone put in its place: whether or not this user may open it, it is not ours.
-    const bool foreign = !opened && (opened.error() == os_error(EACCES) || opened.error() == os_error(ELOOP));
+    // Another's file, a link or a socket, which someone put in its place: it is not ours. A folder there stays.
+    const bool foreign = !opened
+        && (opened.error() == os_error(EACCES) || opened.error() == os_error(ELOOP)
+            || opened.error() == os_error(ENXIO));
     if (!opened && !foreign)
         return opened.error();
     struct stat status{};
@@ -123,22 +144,19 @@ Result<Attempt> attempt(const Path& path, int operation)
         return opened.error();
 
     if (!opened || !is_private(status)) {
-        auto replaced = TRY(replace_lock(path, status, operation));
-        if (replaced.outcome != Outcome::Modeless)
+        auto replaced = replace_lock(path, status, operation);
+        // Where nothing can be changed, nothing can be cleared away either.
+        const bool read_only = !replaced && replaced.error() == os_error(EROFS);
+        if (replaced && replaced->outcome != Outcome::Modeless)
             return replaced;
+        if (!replaced && !read_only)
+            return replaced.error();
         if (!opened)
             return opened.error();
     }
     if (!TRY(try_to_lock(*opened, operation)))
         return Attempt{Outcome::Busy};
     return Attempt{Outcome::Held, std::move(*opened)};
-}
-
-bool still_named_by(const Path& path, const Descriptor& opened)
-{
-    struct stat named{};
-    const auto held = status_of(opened);
-    return held && lstat(path.c_str(), &named) == 0 && is_same_file(*held, named);
 }
 
 // Nothing once another has held it for as long as the patience lasts.
@@ -159,6 +177,7 @@ Result<std::optional<Hold>> hold(const Path& path, int operation, std::chrono::m
             return std::optional(Hold(tried.lock.release()));
         if (late && !first)
             return std::nullopt;
+        std::this_thread::sleep_for(10ms);
     }
 }
 
