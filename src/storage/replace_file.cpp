@@ -119,8 +119,6 @@ Result<> replace_file(const Path& path, std::string_view content, const ReplaceO
     ScopeExit discard([&] { best_effort(remove_if_present(sibling.path)); });
 
     TRY(in_context(write_durably(sibling.file, content), options.write_context));
-    if (options.before_commit)
-        TRY(options.before_commit(sibling.path));
     TRY(in_context(rename_path(sibling.path, path), options.commit_context));
     discard.dismiss();
 

@@ -3,8 +3,6 @@
 #include "common/file.h"
 #include "os/files.h"
 
-#include <functional>
-
 namespace velmora {
 
 struct ReplaceOptions {
@@ -12,9 +10,6 @@ struct ReplaceOptions {
     // For a caller whose error texts tell the two steps apart; without them the error is the bare cause.
     std::string_view write_context;
     std::string_view commit_context;
-    // Runs on the file of the new content just before it takes the path, for a claim on it that others must find from
-    // the first moment. A failure stops the replacement.
-    std::function<Result<>(const Path& new_file)> before_commit;
 };
 
 // The one way to write a state file. Whatever stops it (a full disk, a crash, a power cut), the path holds the whole

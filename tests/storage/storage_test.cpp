@@ -47,26 +47,6 @@ TEST_F(Storage, AFailedReplacementKeepsTheOldContent)
 }
 
 // For a claim on the new file that others must find from the moment it is in place.
-TEST_F(Storage, AReplacementRunsItsLastStepOnTheNewFileWhileThePathHoldsTheOld)
-{
-    const auto path = home() / "state.json";
-    must(replace_file(path, "old"));
-    std::vector<std::string> seen;
-    const auto step = [&](bool refuse) {
-        return [&seen, &path, refuse](const Path& file) -> Result<> {
-            seen.push_back(must(read_file(file)) + " while " + must(read_file(path)));
-            if (refuse)
-                return fail("Refused");
-            return {};
-        };
-    };
-    EXPECT_EQ(error_of(replace_file(path, "new", {.before_commit = step(true)})), "Refused");
-    EXPECT_THAT(must(list_folder(home())), ElementsAre(path));
-    must(replace_file(path, "new", {.before_commit = step(false)}));
-    EXPECT_EQ(must(read_file(path)), "new");
-    EXPECT_THAT(seen, ElementsAre("new while old", "new while old"));
-}
-
 TEST_F(Storage, AReplacementIgnoresWhatLiesAtTheTemporaryPath)
 {
     put_file(home() / "victim", "untouched");
