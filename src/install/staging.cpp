@@ -93,11 +93,12 @@ Result<Staging> begin_staging(std::string_view product_id)
 
 void discard_staging(const Staging& staging)
 {
+    const auto product_folder = staging.release.parent_path().parent_path();
     best_effort(staging.remove());
     remove_if_empty(staging.modules.parent_path());
     remove_if_empty(staging.release.parent_path());
-    best_effort(remove_if_present(staging_lock(staging.release.parent_path().parent_path())));
-    remove_if_empty(staging.release.parent_path().parent_path());
+    best_effort(remove_if_present(staging_lock(product_folder)));
+    remove_if_empty(product_folder);
 }
 
 Result<StagedPackage> stage_package(

@@ -37,9 +37,9 @@ Result<Descriptor> open_lock(const Path& path)
 
 // Nobody else can ever have opened it, as long as nobody has widened its mode since it was made. A group counts as
 // others here, even one of this user's alone: it costs only a new file.
-bool is_private(const struct stat& status)
+bool is_private(const struct stat& status, mode_t type = S_IFREG)
 {
-    return S_ISREG(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+    return (status.st_mode & S_IFMT) == type && status.st_uid == geteuid() && (status.st_mode & 077) == 0;
 }
 
 bool is_same_file(const struct stat& one, const struct stat& other)
@@ -94,8 +94,7 @@ Result<std::optional<Descriptor>> start_replacing(const Path& replacing)
     if (mkdir(replacing.c_str(), 0700) != 0 && errno != EEXIST)
         return os_error();
     auto opened = TRY(Descriptor::from(open(replacing.c_str(), O_RDONLY | O_DIRECTORY | FLAGS)));
-    const auto status = TRY(status_of(opened));
-    if (status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
+    if (!is_private(TRY(status_of(opened)), S_IFDIR)) {
         rmdir(replacing.c_str());
         return std::nullopt;
     }
@@ -145,12 +144,11 @@ Result<Attempt> attempt(const Path& path, int operation)
 
     if (!opened || !is_private(status)) {
         auto replaced = replace_lock(path, status, operation);
-        // Where nothing can be changed, nothing can be cleared away either.
-        const bool read_only = !replaced && replaced.error() == os_error(EROFS);
+        // Where nothing can be changed, nothing can be cleared away either: the one there is used as it is.
+        if (!replaced && replaced.error() != os_error(EROFS))
+            return replaced.error();
         if (replaced && replaced->outcome != Outcome::Modeless)
             return replaced;
-        if (!replaced && !read_only)
-            return replaced.error();
         if (!opened)
             return opened.error();
     }
