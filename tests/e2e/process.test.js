@@ -6,7 +6,7 @@ import { userInfo } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import test from 'node:test';
 import { BUILD_DIR, workspaceDigest } from './support/desktop.js';
-import { openDesktop, startApp, until } from './support/harness.js';
+import { IN_OWN_NETWORK, openDesktop, startApp, until } from './support/harness.js';
 import { assertStillPlaying, becomeCustomer, startPlaying } from './support/installed-products.js';
 
 /** The abstract socket names that a process has bound, which /proc/net/unix shows to every user. */
@@ -122,7 +122,7 @@ test(
 
 test(
   'a start in another network namespace, which cannot reach the running program, leaves its product running',
-  { skip: process.getuid() !== 0 && 'only root may give a program a network namespace of its own' },
+  IN_OWN_NETWORK,
   async (t) => {
     const app = await startApp(t, { cloud: { samples: false } });
     await becomeCustomer(app);

@@ -2,14 +2,14 @@ import assert from 'node:assert/strict';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { startApp, until } from './support/harness.js';
+import { IN_OWN_NETWORK, startApp, until } from './support/harness.js';
 import { becomeCustomer, installPackage, launch } from './support/installed-products.js';
 
 const GIB = 2 ** 30;
 
 test(
   'programs in two network namespaces install on one workspace at once, and what a killed one staged is cleared',
-  { skip: process.getuid() !== 0 && 'only root may give a program a network namespace of its own' },
+  IN_OWN_NETWORK,
   async (t) => {
     const app = await startApp(t, { cloud: { samples: false } });
     await becomeCustomer(app);

@@ -13,6 +13,11 @@ import { Desktop } from './desktop.js';
 
 export { eventually, until } from './wait.js';
 
+/** The options of a test that starts a program in a network namespace of its own. */
+export const IN_OWN_NETWORK = {
+  skip: process.getuid() !== 0 && 'only root may give a program a network namespace of its own',
+};
+
 /**
  * A computer for the length of the test, on which the program has not been started yet. The options:
  *
